@@ -1,0 +1,51 @@
+// What the engine needs from its platform: events, a clock, a painter and a way to show a frame.
+// Two backends: the SDL window and a headless one for tests and the sim.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/events.h"
+#include "engine/painter.h"
+
+namespace kx {
+
+struct EngineConfig {
+  double contentWidth = 720, contentHeight = 1280;
+  double fps = 30;
+  std::string title = "Korvalux";
+  // Headless only: the visible area in content units (the window backend measures its window).
+  double visibleWidth = 720, visibleHeight = 1280;
+  // Seed of the engine's random numbers; 0 picks one from the clock.
+  uint64_t seed = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual bool open(const EngineConfig& config) = 0;
+  virtual const char* name() const = 0;
+  // The visible area in content units, fixed when the backend opened.
+  virtual double visibleWidth() const = 0;
+  virtual double visibleHeight() const = 0;
+  // Milliseconds since the backend opened.
+  virtual double clock() const = 0;
+  virtual void pollEvents(std::vector<RawEvent>& out) = 0;
+  // The painter for this backend; the headless one makes it on first use.
+  virtual Painter* painter() = 0;
+  // Whether every frame is drawn (the window) or only when a picture is asked for (headless).
+  virtual bool drawsEveryFrame() const = 0;
+  // Shows the painter's finished frame.
+  virtual void present() = 0;
+  // Waits for (or, headless, advances the clock to) the next frame.
+  virtual void waitNextFrame() = 0;
+};
+
+std::unique_ptr<Backend> makeWindowBackend();
+
+class HeadlessBackend;
+std::unique_ptr<HeadlessBackend> makeHeadlessBackend();
+
+}  // namespace kx

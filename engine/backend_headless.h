@@ -1,0 +1,47 @@
+// The headless backend: no window; a virtual clock that advances exactly one frame per step; the
+// tree drawn by SDL's software renderer into an offscreen surface only when a picture is asked for;
+// events pushed by the caller (tests, the sim).
+#pragma once
+
+#include <vector>
+
+#include "engine/backend.h"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace kx {
+
+class SdlPainter;
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  bool open(const EngineConfig& config) override;
+  const char* name() const override { return "headless"; }
+  double visibleWidth() const override { return visibleW_; }
+  double visibleHeight() const override { return visibleH_; }
+  double clock() const override { return frames_ * frameMs_; }
+  void pollEvents(std::vector<RawEvent>& out) override;
+  Painter* painter() override;
+  bool drawsEveryFrame() const override { return false; }
+  void present() override {}
+  void waitNextFrame() override { ++frames_; }
+
+  // Queued for the next frame.
+  void push(RawEvent e) { queue_.push_back(std::move(e)); }
+  long long framesElapsed() const { return frames_; }
+
+ private:
+  double visibleW_ = 720, visibleH_ = 1280;
+  double frameMs_ = 1000.0 / 30;
+  long long frames_ = 0;
+  std::vector<RawEvent> queue_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlPainter> painter_;
+};
+
+}  // namespace kx

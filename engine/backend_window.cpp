@@ -1,0 +1,191 @@
+// The SDL window backend: a resizable window showing the frame letterboxed, the mouse as one touch,
+// the keyboard, and suspend/resume when the window is minimised or loses focus.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/backend.h"
+#include "engine/letterbox.h"
+#include "engine/log.h"
+#include "engine/painter_sdl.h"
+
+namespace kx {
+
+namespace {
+
+std::string keyName(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
+  std::string n = SDL_GetKeyName(key);
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return n;
+}
+
+class WindowBackend : public Backend {
+ public:
+  ~WindowBackend() override {
+    painter_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool open(const EngineConfig& config) override {
+    config_ = config;
+    SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      diag(std::string("Cannot start the video system: ") + SDL_GetError());
+      return false;
+    }
+    SDL_Rect usable{0, 0, int(config.contentWidth), int(config.contentHeight)};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    defaultWindowSize(usable.w, usable.h, config.contentWidth, config.contentHeight, w, h);
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      diag(std::string("Cannot open the window: ") + SDL_GetError());
+      return false;
+    }
+    // Text input starts switched on under most desktops; it is only wanted while a field is focused.
+    SDL_StopTextInput();
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      diag(std::string("Cannot create a renderer: ") + SDL_GetError());
+      return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) diag(std::string("Renderer: ") + info.name);
+    SDL_GetWindowSize(window_, &w, &h);
+    const Letterbox lb = fitContent(w, h, config.contentWidth, config.contentHeight);
+    visibleW_ = lb.visibleWidth;
+    visibleH_ = lb.visibleHeight;
+    painter_ = std::make_unique<SdlPainter>(renderer_);
+    start_ = SDL_GetPerformanceCounter();
+    nextFrame_ = 0;
+    return true;
+  }
+
+  const char* name() const override { return "window"; }
+  double visibleWidth() const override { return visibleW_; }
+  double visibleHeight() const override { return visibleH_; }
+
+  double clock() const override {
+    return double(SDL_GetPerformanceCounter() - start_) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  }
+
+  Painter* painter() override { return painter_.get(); }
+  bool drawsEveryFrame() const override { return true; }
+
+  Letterbox currentLetterbox() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return fitContent(w, h, config_.contentWidth, config_.contentHeight);
+  }
+
+  // Window coordinates may differ from renderer pixels on high-density screens.
+  Vec2 toContent(int wx, int wy) const {
+    int ww = 1, wh = 1, rw = 1, rh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &rw, &rh);
+    const double px = wx * double(rw) / std::max(1, ww), py = wy * double(rh) / std::max(1, wh);
+    return windowToContent(currentLetterbox(), px, py, visibleW_, visibleH_);
+  }
+
+  void pollEvents(std::vector<RawEvent>& out) override {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: out.push_back(QuitEvent{}); break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
+            mouseDown_ = true;
+            const Vec2 p = toContent(ev.button.x, ev.button.y);
+            out.push_back(RawTouch{TouchPhase::began, p.x, p.y, 0});
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (mouseDown_) {
+            const Vec2 p = toContent(ev.motion.x, ev.motion.y);
+            out.push_back(RawTouch{TouchPhase::moved, p.x, p.y, 0});
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (ev.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+            mouseDown_ = false;
+            const Vec2 p = toContent(ev.button.x, ev.button.y);
+            out.push_back(RawTouch{TouchPhase::ended, p.x, p.y, 0});
+          }
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          out.push_back(KeyEvent{keyName(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? KeyPhase::down : KeyPhase::up,
+                                 ev.key.repeat != 0});
+          break;
+        case SDL_WINDOWEVENT: windowEvent(ev.window, out); break;
+        default: break;
+      }
+    }
+  }
+
+  void windowEvent(const SDL_WindowEvent& w, std::vector<RawEvent>& out) {
+    const bool away = w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_FOCUS_LOST;
+    const bool back = w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+    if (away && !suspended_) {
+      suspended_ = true;
+      // A touch in progress cannot end while the window is away.
+      if (mouseDown_) {
+        mouseDown_ = false;
+        out.push_back(RawTouch{TouchPhase::cancelled, 0, 0, 0});
+      }
+      out.push_back(SystemEvent{SystemEventType::suspend});
+    } else if (back && suspended_) {
+      suspended_ = false;
+      out.push_back(SystemEvent{SystemEventType::resume});
+    }
+  }
+
+  void present() override {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (SDL_Texture* t = painter_->target()) {
+      const Letterbox lb = currentLetterbox();
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+      const SDL_FRect dst{0, 0, float(painter_->frameWidth() * lb.scale), float(painter_->frameHeight() * lb.scale)};
+      SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  void waitNextFrame() override {
+    const double frameMs = 1000.0 / config_.fps;
+    nextFrame_ += frameMs;
+    const double now = clock();
+    // After a long stall (a blocking call, a dragged window) start the schedule afresh.
+    if (nextFrame_ < now - 2 * frameMs) nextFrame_ = now;
+    const double wait = nextFrame_ - now;
+    if (wait > 0) SDL_Delay(Uint32(wait));
+  }
+
+ private:
+  EngineConfig config_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<SdlPainter> painter_;
+  double visibleW_ = 720, visibleH_ = 1280;
+  Uint64 start_ = 0;
+  double nextFrame_ = 0;
+  bool mouseDown_ = false;
+  bool suspended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend() { return std::make_unique<WindowBackend>(); }
+
+}  // namespace kx

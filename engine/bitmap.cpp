@@ -1,0 +1,83 @@
+#include "engine/bitmap.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/log.h"
+
+namespace kx {
+
+Bitmap::Bitmap(SDL_Surface* s) : surface_(s), w_(s->w), h_(s->h) { changed(); }
+
+Bitmap::~Bitmap() {
+  backendTexture.reset();
+  SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Bitmap> Bitmap::create(int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    diag(std::string("Bitmap: cannot create a surface: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_FillRect(s, nullptr, 0);
+  return std::shared_ptr<Bitmap>(new Bitmap(s));
+}
+
+std::shared_ptr<Bitmap> Bitmap::adopt(SDL_Surface* surface) {
+  if (!surface) return nullptr;
+  if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surface);
+    if (!converted) {
+      diag(std::string("Bitmap: cannot convert a surface: ") + SDL_GetError());
+      return nullptr;
+    }
+    surface = converted;
+  }
+  SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+  return std::shared_ptr<Bitmap>(new Bitmap(surface));
+}
+
+std::shared_ptr<Bitmap> Bitmap::load(const std::string& path) {
+  SDL_Surface* s = IMG_Load(path.c_str());
+  if (!s) {
+    diag("Cannot read the picture \"" + path + "\": " + IMG_GetError());
+    return nullptr;
+  }
+  return adopt(s);
+}
+
+uint32_t* Bitmap::pixels() { return static_cast<uint32_t*>(surface_->pixels); }
+const uint32_t* Bitmap::pixels() const { return static_cast<const uint32_t*>(surface_->pixels); }
+int Bitmap::pitchPixels() const { return surface_->pitch / 4; }
+
+uint32_t Bitmap::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
+  return pixels()[y * pitchPixels() + x];
+}
+
+void Bitmap::changed() {
+  opaque_ = true;
+  const int pitch = pitchPixels();
+  const uint32_t* p = pixels();
+  for (int y = 0; y < h_ && opaque_; ++y)
+    for (int x = 0; x < w_; ++x)
+      if ((p[y * pitch + x] >> 24) != 0xFF) {
+        opaque_ = false;
+        break;
+      }
+  ++version_;
+  backendTexture.reset();
+  backendOwner = nullptr;
+}
+
+bool Bitmap::savePng(const std::string& path) const {
+  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+    diag("Cannot write the picture \"" + path + "\": " + IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kx

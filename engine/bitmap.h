@@ -1,0 +1,62 @@
+// A picture in memory: 32-bit ARGB pixels with straight alpha, owned by an SDL surface.
+// Painters upload it into textures of their own and keep them in the bitmap's backend slot.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Surface;
+
+namespace kx {
+
+class Bitmap {
+ public:
+  // A transparent picture of w × h pixels (at least 1 × 1).
+  static std::shared_ptr<Bitmap> create(int w, int h);
+  // Takes ownership of the surface, converting it to ARGB8888 when needed. nullptr on failure.
+  static std::shared_ptr<Bitmap> adopt(SDL_Surface* surface);
+  // Reads a PNG or JPEG file; nullptr and a diagnostic line when it cannot be read.
+  static std::shared_ptr<Bitmap> load(const std::string& path);
+
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  uint32_t* pixels();
+  const uint32_t* pixels() const;
+  int pitchPixels() const;  // pixels per row, including padding
+  uint32_t pixel(int x, int y) const;  // ARGB; 0 outside
+  SDL_Surface* surface() const { return surface_; }
+
+  // True when every pixel is fully opaque: a painter may copy it without blending.
+  bool opaque() const { return opaque_; }
+  // Call after changing pixels: recomputes opacity and drops uploaded textures.
+  void changed();
+  uint64_t version() const { return version_; }
+
+  bool savePng(const std::string& path) const;
+
+  // Slot for the painter's uploaded copy; see Painter.
+  mutable std::shared_ptr<void> backendTexture;
+  mutable const void* backendOwner = nullptr;
+  mutable uint64_t backendVersion = 0;
+
+ private:
+  explicit Bitmap(SDL_Surface* s);
+  SDL_Surface* surface_ = nullptr;
+  int w_ = 0, h_ = 0;
+  bool opaque_ = false;
+  uint64_t version_ = 1;
+};
+
+using BitmapPtr = std::shared_ptr<Bitmap>;
+
+// Packs straight-alpha components (0..255) into ARGB8888.
+inline uint32_t packArgb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
+  return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+}  // namespace kx

@@ -1,0 +1,257 @@
+#include "engine/engine.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "engine/log.h"
+
+namespace kx {
+
+Engine* Engine::current_ = nullptr;
+
+namespace {
+
+// Assets sit next to the executable in the build tree, or under <prefix>/share/korvalux when
+// installed; KORVALUX_RESOURCES overrides both.
+std::string findResourceDir() {
+  if (const char* env = SDL_getenv("KORVALUX_RESOURCES"); env && *env) {
+    std::string d = env;
+    return d.back() == '/' ? d : d + "/";
+  }
+  std::string base;
+  if (char* b = SDL_GetBasePath()) {
+    base = b;
+    SDL_free(b);
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!base.empty() && fs::exists(fs::path(base) / "fonts", ec)) return base;
+  const fs::path installed = fs::path(base) / ".." / "share" / "korvalux";
+  if (!base.empty() && fs::exists(installed / "fonts", ec)) return (installed.lexically_normal()).string() + "/";
+  return base.empty() ? std::string("./") : base;
+}
+
+}  // namespace
+
+bool ImageSheet::hasFrame(const std::string& name) const {
+  for (const auto& [n, r] : frames)
+    if (n == name) return true;
+  return false;
+}
+
+Bounds ImageSheet::frame(const std::string& name) const {
+  for (const auto& [n, r] : frames)
+    if (n == name) return r;
+  return {};
+}
+
+Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
+    : backend_(std::move(backend)), config_(std::move(config)), stage_(std::make_shared<Group>()), input_(stage_) {
+  if (current_) diag("Engine: a second engine replaces the current one");
+  current_ = this;
+  stage_->name = "stage";
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) diag(std::string("Cannot start SDL: ") + SDL_GetError());
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  resourceDir_ = findResourceDir();
+  fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
+  random_.seed(config_.seed ? config_.seed : uint64_t(SDL_GetPerformanceCounter()));
+  ok_ = backend_->open(config_);
+  now_ = backend_->clock();
+}
+
+Engine::~Engine() {
+  // Everything that may hold textures or run callbacks goes before the backend and SDL.
+  transitions_.cancelAll();
+  timers_.cancelAll();
+  frameListeners_.clear();
+  pumps_.clear();
+  stage_->removeSelf();
+  stage_.reset();
+  bitmaps_.clear();
+  fonts_.reset();
+  backend_.reset();
+  if (current_ == this) current_ = nullptr;
+}
+
+void Engine::setResourceDir(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  resourceDir_ = std::move(dir);
+  bitmaps_.clear();
+}
+
+std::string Engine::resourcePath(const std::string& relative) const {
+  if (!relative.empty() && relative[0] == '/') return relative;
+  return resourceDir_ + relative;
+}
+
+BitmapPtr Engine::loadBitmap(const std::string& path) {
+  const std::string full = resourcePath(path);
+  auto it = bitmaps_.find(full);
+  if (it != bitmaps_.end()) return it->second;
+  BitmapPtr b = Bitmap::load(full);
+  // Failures are not remembered, so a file that appears later can still be read.
+  if (b) bitmaps_[full] = b;
+  return b;
+}
+
+ListenerId Engine::addFrameListener(FrameListener l) {
+  frameListeners_.push_back({nextListener_, std::move(l)});
+  return nextListener_++;
+}
+
+void Engine::removeFrameListener(ListenerId id) {
+  for (auto& [i, l] : frameListeners_)
+    if (i == id) l = nullptr;
+}
+
+ListenerId Engine::addFramePump(std::function<void()> pump) {
+  pumps_.push_back({nextListener_, std::move(pump)});
+  return nextListener_++;
+}
+
+void Engine::removeFramePump(ListenerId id) {
+  for (auto& [i, p] : pumps_)
+    if (i == id) p = nullptr;
+}
+
+void Engine::frame() {
+  now_ = backend_->clock();
+
+  std::vector<RawEvent> events;
+  backend_->pollEvents(events);
+  for (const auto& ev : events) {
+    if (const auto* t = std::get_if<RawTouch>(&ev)) input_.dispatchTouch(*t, now_);
+    else if (const auto* k = std::get_if<KeyEvent>(&ev)) input_.dispatchKey(*k);
+    else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
+    else if (std::holds_alternative<QuitEvent>(ev)) quit_ = true;
+  }
+
+  timers_.fire(now_);
+  transitions_.step(now_);
+  // Listeners added during the frame start with the next one.
+  const size_t n = frameListeners_.size();
+  for (size_t i = 0; i < n; ++i) {
+    FrameListener l = frameListeners_[i].second;
+    if (l) l(now_);
+  }
+  std::erase_if(frameListeners_, [](const auto& p) { return !p.second; });
+
+  const size_t np = pumps_.size();
+  for (size_t i = 0; i < np; ++i) {
+    auto p = pumps_[i].second;
+    if (p) p();
+  }
+  std::erase_if(pumps_, [](const auto& p) { return !p.second; });
+
+  if (backend_->drawsEveryFrame()) {
+    render();
+    backend_->present();
+  }
+  ++frameCount_;
+  backend_->waitNextFrame();
+}
+
+void Engine::run() {
+  while (!quit_) frame();
+}
+
+void Engine::render() {
+  Painter* p = backend_->painter();
+  if (!p) return;
+  const int w = int(std::ceil(visibleWidth())), h = int(std::ceil(visibleHeight()));
+  p->beginFrame(w, h);
+  lastStats_ = renderTree(*p, *stage_, w, h);
+  p->endFrame();
+}
+
+BitmapPtr Engine::capture() {
+  Painter* p = backend_->painter();
+  if (!p) return nullptr;
+  render();
+  return p->readFrame();
+}
+
+// [SECTION] Making display objects
+
+namespace {
+
+Engine& eng() {
+  // Making display objects without an engine is a programming error; fail loudly in every build.
+  Engine* e = Engine::current();
+  if (!e) {
+    std::fputs("Korvalux: display objects need a running engine\n", stderr);
+    std::abort();
+  }
+  return *e;
+}
+
+template <class T>
+std::shared_ptr<T> place(const GroupPtr& parent, std::shared_ptr<T> obj, double x, double y) {
+  obj->x = x;
+  obj->y = y;
+  (parent ? parent : eng().stage())->insert(obj);
+  return obj;
+}
+
+}  // namespace
+
+GroupPtr newGroup(const GroupPtr& parent) { return place(parent, std::make_shared<Group>(), 0, 0); }
+
+ImagePtr newImage(const GroupPtr& parent, const std::string& path, double x, double y) {
+  auto img = place(parent, std::make_shared<Image>(eng().loadBitmap(path), Bounds{}), x, y);
+  img->name = path;
+  return img;
+}
+
+ImagePtr newImage(const GroupPtr& parent, const BitmapPtr& bitmap, double x, double y) {
+  return place(parent, std::make_shared<Image>(bitmap, Bounds{}), x, y);
+}
+
+ImagePtr newImageFrame(const GroupPtr& parent, const ImageSheet& sheet, const std::string& frame, double x,
+                       double y) {
+  const Bounds r = sheet.frame(frame);
+  if (r.empty()) diag("Unknown sheet frame \"" + frame + "\"");
+  auto img = place(parent, std::make_shared<Image>(r.empty() ? nullptr : sheet.bitmap, r), x, y);
+  img->name = frame;
+  return img;
+}
+
+ShapePtr newRect(const GroupPtr& parent, double x, double y, double w, double h) {
+  return place(parent, std::make_shared<Shape>(w, h, 0), x, y);
+}
+
+ShapePtr newRoundedRect(const GroupPtr& parent, double x, double y, double w, double h, double radius) {
+  return place(parent, std::make_shared<Shape>(w, h, radius), x, y);
+}
+
+LinePtr newLine(const GroupPtr& parent, double x1, double y1, double x2, double y2, double width) {
+  return place(parent, std::make_shared<Line>(x2 - x1, y2 - y1, width), x1, y1);
+}
+
+TextPtr newText(const GroupPtr& parent, const std::string& text, double x, double y, TextStyle style) {
+  return place(parent, std::make_shared<Text>(text, std::move(style)), x, y);
+}
+
+// [SECTION] Facades
+
+TweenHandle TransitionApi::to(const DisplayObjectPtr& target, TweenParams params) const {
+  return eng().transitions().to(target, std::move(params), eng().now());
+}
+void TransitionApi::cancel(TweenHandle h) const { eng().transitions().cancel(h); }
+void TransitionApi::cancel(const DisplayObjectPtr& target) const { eng().transitions().cancel(target.get()); }
+
+TimerHandle TimerApi::performWithDelay(double delay, std::function<void()> fn, int iterations) const {
+  return eng().timers().performWithDelay(
+      delay, [fn = std::move(fn)](int) { fn(); }, iterations, eng().now());
+}
+TimerHandle TimerApi::performWithDelay(double delay, std::function<void()> fn, int iterations,
+                                       const DisplayObjectPtr& owner) const {
+  return eng().timers().performWithDelay(
+      delay, [fn = std::move(fn)](int) { fn(); }, iterations, eng().now(), owner);
+}
+void TimerApi::cancel(TimerHandle h) const { eng().timers().cancel(h); }
+
+}  // namespace kx

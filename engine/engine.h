@@ -1,0 +1,150 @@
+// The engine: one instance per run, owning the backend, the display tree, tweens, timers, input,
+// fonts and pictures, and running the frame:
+//   1. events → touches, keys, system events, dispatched;
+//   2. the clock; due timers; tweens; per-frame listeners;
+//   3. per-frame pumps (network replies, audio completions);
+//   4. the tree drawn and shown (every frame on the window; on request headless).
+// Code above the engine reaches it through Engine::current() and the facades below.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/backend.h"
+#include "engine/display.h"
+#include "engine/fonts.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/timer.h"
+#include "engine/transition.h"
+
+namespace kx {
+
+// A picture cut into named frames.
+struct ImageSheet {
+  BitmapPtr bitmap;
+  std::vector<std::pair<std::string, Bounds>> frames;
+  // The frame of that name, or an empty rectangle.
+  Bounds frame(const std::string& name) const;
+  bool hasFrame(const std::string& name) const;
+};
+using ImageSheetPtr = std::shared_ptr<ImageSheet>;
+
+using FrameListener = std::function<void(double now)>;
+
+class Engine {
+ public:
+  // The running engine, or nullptr.
+  static Engine* current() { return current_; }
+
+  // Becomes the current engine; there is one at a time.
+  Engine(std::unique_ptr<Backend> backend, EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // False when the backend could not open (no display, no renderer).
+  bool ok() const { return ok_; }
+
+  Backend& backend() { return *backend_; }
+  const EngineConfig& config() const { return config_; }
+  const GroupPtr& stage() const { return stage_; }
+  Transitions& transitions() { return transitions_; }
+  Timers& timers() { return timers_; }
+  Input& input() { return input_; }
+  Fonts& fonts() { return *fonts_; }
+  // The one generator of random numbers, seeded from the configuration.
+  std::mt19937_64& random() { return random_; }
+
+  // The clock reading of the current frame, in milliseconds since launch.
+  double now() const { return now_; }
+  long long frameCount() const { return frameCount_; }
+  double visibleWidth() const { return backend_->visibleWidth(); }
+  double visibleHeight() const { return backend_->visibleHeight(); }
+
+  // Where the installed assets are (ends with '/').
+  const std::string& resourceDir() const { return resourceDir_; }
+  void setResourceDir(std::string dir);
+  std::string resourcePath(const std::string& relative) const;
+
+  // A picture from the resource folder (or an absolute path), read once and shared.
+  BitmapPtr loadBitmap(const std::string& path);
+  void forgetBitmaps() { bitmaps_.clear(); }
+
+  ListenerId addFrameListener(FrameListener l);
+  void removeFrameListener(ListenerId id);
+  // Runs in step 3 of every frame.
+  ListenerId addFramePump(std::function<void()> pump);
+  void removeFramePump(ListenerId id);
+
+  // One whole frame (steps 1-4), then the wait for the next one.
+  void frame();
+  // Frames until a quit is asked for.
+  void run();
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Draws the tree now and returns the frame (content units = pixels); nullptr without a renderer.
+  BitmapPtr capture();
+  RenderStats lastRenderStats() const { return lastStats_; }
+
+ private:
+  void render();
+  static Engine* current_;
+  std::unique_ptr<Backend> backend_;
+  EngineConfig config_;
+  bool ok_ = false;
+  GroupPtr stage_;
+  Transitions transitions_;
+  Timers timers_;
+  Input input_;
+  std::unique_ptr<Fonts> fonts_;
+  std::string resourceDir_;
+  std::map<std::string, BitmapPtr> bitmaps_;
+  std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
+  std::vector<std::pair<ListenerId, std::function<void()>>> pumps_;
+  ListenerId nextListener_ = 1;
+  double now_ = 0;
+  long long frameCount_ = 0;
+  bool quit_ = false;
+  RenderStats lastStats_;
+  std::mt19937_64 random_;
+};
+
+// [SECTION] Making display objects. Without a parent an object goes onto the stage.
+
+GroupPtr newGroup(const GroupPtr& parent = nullptr);
+// A picture file; a missing file gives an empty picture (drawn as nothing) and a diagnostic line.
+ImagePtr newImage(const GroupPtr& parent, const std::string& path, double x = 0, double y = 0);
+ImagePtr newImage(const GroupPtr& parent, const BitmapPtr& bitmap, double x = 0, double y = 0);
+// One frame of an image sheet; an unknown frame gives an empty picture and a diagnostic line.
+ImagePtr newImageFrame(const GroupPtr& parent, const ImageSheet& sheet, const std::string& frame, double x = 0,
+                       double y = 0);
+ShapePtr newRect(const GroupPtr& parent, double x, double y, double w, double h);
+ShapePtr newRoundedRect(const GroupPtr& parent, double x, double y, double w, double h, double radius);
+LinePtr newLine(const GroupPtr& parent, double x1, double y1, double x2, double y2, double width = 1);
+TextPtr newText(const GroupPtr& parent, const std::string& text, double x, double y, TextStyle style);
+
+// [SECTION] Facades of the current engine
+
+struct TransitionApi {
+  TweenHandle to(const DisplayObjectPtr& target, TweenParams params) const;
+  void cancel(TweenHandle h) const;
+  void cancel(const DisplayObjectPtr& target) const;
+};
+inline constexpr TransitionApi transition{};
+
+struct TimerApi {
+  TimerHandle performWithDelay(double delay, std::function<void()> fn, int iterations = 1) const;
+  // Ends silently once `owner` is removed.
+  TimerHandle performWithDelay(double delay, std::function<void()> fn, int iterations,
+                               const DisplayObjectPtr& owner) const;
+  void cancel(TimerHandle h) const;
+};
+inline constexpr TimerApi timer{};
+
+}  // namespace kx

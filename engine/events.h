@@ -1,0 +1,53 @@
+// Events the backends deliver and the engine dispatches.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace kx {
+
+class DisplayObject;
+
+enum class TouchPhase { began, moved, ended, cancelled };
+const char* touchPhaseName(TouchPhase p);
+
+struct TouchEvent {
+  TouchPhase phase = TouchPhase::began;
+  double x = 0, y = 0;            // content units
+  double xStart = 0, yStart = 0;  // where the touch began
+  int id = 0;
+  double time = 0;
+  DisplayObject* target = nullptr;  // the object whose listener is called
+};
+
+struct TapEvent {
+  double x = 0, y = 0;
+  int numTaps = 1;
+  DisplayObject* target = nullptr;
+};
+
+enum class KeyPhase { down, up };
+
+struct KeyEvent {
+  std::string keyName;  // "left", "space", "a", "back" (Escape), ...
+  KeyPhase phase = KeyPhase::down;
+  bool repeat = false;  // a repeat of a held key (phase down)
+};
+
+enum class SystemEventType { suspend, resume };
+
+struct SystemEvent {
+  SystemEventType type = SystemEventType::suspend;
+};
+
+struct QuitEvent {};
+
+// What a backend produces; touch coordinates are already in content units.
+struct RawTouch {
+  TouchPhase phase;
+  double x, y;
+  int id = 0;
+};
+using RawEvent = std::variant<RawTouch, KeyEvent, SystemEvent, QuitEvent>;
+
+}  // namespace kx

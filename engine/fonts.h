@@ -1,0 +1,47 @@
+// Named fonts and text rasterisation (SDL_ttf). Font names map to font files; fonts are opened once
+// per size and kept for the engine's life.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "engine/bitmap.h"
+#include "engine/display.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace kx {
+
+class Fonts {
+ public:
+  // Names of the fonts every build has.
+  static constexpr const char* kYanoneBold = "Font_YanoneKaffeesatz-Bold";
+  static constexpr const char* kDejaVuSans = "DejaVuSans";
+
+  explicit Fonts(std::string fontFolder);
+  ~Fonts();
+  Fonts(const Fonts&) = delete;
+  Fonts& operator=(const Fonts&) = delete;
+
+  // Maps a font name to a file (a path relative to the font folder, or absolute).
+  void registerFont(const std::string& name, const std::string& file);
+  // The file a name stands for; unknown names fall back to DejaVu Sans with one diagnostic line.
+  std::string fileFor(const std::string& name);
+
+  // White text (embossed texts in their own colours) as a bitmap; nullptr for an empty text or when
+  // the font cannot be opened.
+  BitmapPtr render(const std::string& text, const TextStyle& style);
+  // Width in units of one line of text, as drawn.
+  double measure(const std::string& text, const TextStyle& style);
+  double lineHeight(const TextStyle& style);
+
+ private:
+  TTF_Font* open(const TextStyle& style);
+  std::string folder_;
+  std::map<std::string, std::string> files_;
+  std::map<std::pair<std::string, int>, TTF_Font*> open_;
+  std::map<std::string, bool> warned_;
+};
+
+}  // namespace kx

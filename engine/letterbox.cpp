@@ -1,0 +1,35 @@
+#include "engine/letterbox.h"
+
+#include <cmath>
+
+namespace kx {
+
+Letterbox fitContent(double windowW, double windowH, double contentW, double contentH) {
+  Letterbox lb;
+  if (windowW <= 0 || windowH <= 0) {
+    lb.visibleWidth = contentW;
+    lb.visibleHeight = contentH;
+    return lb;
+  }
+  lb.scale = std::min(windowW / contentW, windowH / contentH);
+  lb.visibleWidth = windowW / lb.scale;
+  lb.visibleHeight = windowH / lb.scale;
+  return lb;
+}
+
+Vec2 windowToContent(const Letterbox& lb, double px, double py, double limitW, double limitH) {
+  return {std::clamp(px / lb.scale, 0.0, limitW), std::clamp(py / lb.scale, 0.0, limitH)};
+}
+
+void defaultWindowSize(int displayW, int displayH, double contentW, double contentH, int& w, int& h) {
+  h = int(std::lround(displayH * 0.9));
+  w = int(std::lround(h * contentW / contentH));
+  if (w > displayW * 0.9) {
+    w = int(std::lround(displayW * 0.9));
+    h = int(std::lround(w * contentH / contentW));
+  }
+  w = std::max(w, 90);
+  h = std::max(h, 160);
+}
+
+}  // namespace kx

@@ -1,0 +1,40 @@
+#include "tools/sim/dump.h"
+
+namespace kx::sim {
+
+nlohmann::json dumpObject(const DisplayObject& obj) {
+  nlohmann::json j;
+  j["kind"] = DisplayObject::kindName(obj.kind());
+  if (!obj.name.empty()) j["name"] = obj.name;
+  j["x"] = obj.x;
+  j["y"] = obj.y;
+  j["width"] = obj.width();
+  j["height"] = obj.height();
+  j["isVisible"] = obj.isVisible;
+  j["alpha"] = obj.alpha;
+  if (obj.xScale != 1 || obj.yScale != 1) {
+    j["xScale"] = obj.xScale;
+    j["yScale"] = obj.yScale;
+  }
+  if (obj.rotation != 0) j["rotation"] = obj.rotation;
+  if (obj.kind() == DisplayObject::Kind::text) j["text"] = static_cast<const Text&>(obj).text();
+  if (obj.kind() == DisplayObject::Kind::group) {
+    auto& kids = j["children"] = nlohmann::json::array();
+    for (const auto& c : static_cast<const Group&>(obj).children()) kids.push_back(dumpObject(*c));
+  }
+  return j;
+}
+
+nlohmann::json dumpState(Engine& engine) {
+  nlohmann::json j;
+  j["clock"] = engine.now();
+  j["frame"] = engine.frameCount();
+  j["visible"] = {{"width", engine.visibleWidth()}, {"height", engine.visibleHeight()}};
+  j["objects"] = countObjects(engine.stage());
+  j["tweens"] = engine.transitions().activeCount();
+  j["timers"] = engine.timers().activeCount();
+  j["stage"] = dumpObject(*engine.stage());
+  return j;
+}
+
+}  // namespace kx::sim

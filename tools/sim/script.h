@@ -1,0 +1,52 @@
+// The sim's script runner: one step per line, run against a fresh headless app.
+//
+//   frames N            run N frames
+//   wait MS             run frames until MS milliseconds of the app's clock have passed
+//   touch down|move|up X Y   a touch phase at content point (X, Y), then one frame
+//   tap X Y             touch down, a frame, touch up, a frame
+//   key NAME            key down and up of NAME ("left", "space", "back", ...), then one frame
+//   shot FILE.png       picture of the screen
+//   dump FILE.json      JSON snapshot of the app's state
+//   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
+//                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
+//   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
+//   seed N | lang CODE | size W H | docs DIR   set-up: they restart the app with that setting
+// Blank lines and lines starting with # are skipped.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "engine/backend_headless.h"
+#include "engine/engine.h"
+
+namespace kx::sim {
+
+struct Setup {
+  uint64_t seed = 1;
+  std::string lang;
+  std::string docs;
+  double width = 720, height = 1280;
+};
+
+class ScriptRunner {
+ public:
+  ScriptRunner();
+  ~ScriptRunner();
+  // Runs every line; false (with a message naming the line) at the first failing step.
+  bool run(std::istream& in, const std::string& scriptName);
+  // One step; false and `error` set when it fails.
+  bool step(const std::string& line, std::string& error);
+  Engine* engine() { return engine_.get(); }
+
+ private:
+  void restart();
+  void ensureStarted();
+  void frames(long long n);
+  Setup setup_;
+  std::unique_ptr<Engine> engine_;
+  HeadlessBackend* backend_ = nullptr;
+};
+
+}  // namespace kx::sim
