@@ -62,21 +62,21 @@ void build(Engine& engine) {
   back->setFillColor({16 / 255.0f, 20 / 255.0f, 40 / 255.0f, 1});
   back->name = "backdrop";
 
-  auto tiles = newRect(root, 20, 20, 680, 180);
+  auto tiles = newRect(root, 20, 20, 680, 140);
   tiles->anchorX = tiles->anchorY = 0;
-  tiles->setFill(TextureFill{makeChecker(), {}, 48.0 / 680, 48.0 / 180, 0, 0});
+  tiles->setFill(TextureFill{makeChecker(), {}, 48.0 / 680, 48.0 / 140, 0, 0});
   tiles->setStroke(4, {1, 1, 1, 1});
   tiles->name = "tiles";
   transition.to(tiles, {.time = 4000, .iterations = 0, .fillX = 1, .fillY = 1});
 
   // Fills: linear gradient, stripes, radial gradient, rounded rectangle with stroke.
-  auto grad = newRect(root, 110, 300, 180, 140);
+  auto grad = newRect(root, 110, 320, 180, 130);
   grad->setFill(GradientFill{{1, 0.8f, 0.2f, 1}, {0.6f, 0, 0.4f, 1}, "down"});
   grad->name = "gradient";
-  auto grad2 = newRect(root, 300, 300, 180, 140);
+  auto grad2 = newRect(root, 300, 320, 180, 130);
   grad2->setFill(GradientFill{{0.1f, 0.9f, 1, 1}, {0.1f, 0.2f, 0.8f, 0.2f}, "right"});
   grad2->name = "gradientRight";
-  auto stripes = newRect(root, 520, 300, 180, 140);
+  auto stripes = newRect(root, 520, 320, 180, 130);
   stripes->setFill(StripeFill{{16, 16, 16, 16}, 45, {1, 1, 1, 1}});
   stripes->alpha = 0.5;
   stripes->name = "stripes";
@@ -91,7 +91,7 @@ void build(Engine& engine) {
   panel->name = "roundedRect";
 
   // Texts: plain, embossed, wrapped with each alignment.
-  auto title = newText(root, "KORVALUX ENGINE", 360, 250, style(Fonts::kYanoneBold, 64, {1, 1, 1, 1}));
+  auto title = newText(root, "KORVALUX ENGINE", 360, 205, style(Fonts::kYanoneBold, 64, {1, 1, 1, 1}));
   title->name = "title";
   auto emb = style(Fonts::kYanoneBold, 48, {1, 0.85f, 0.3f, 1});
   emb.embossed = true;

@@ -12,6 +12,10 @@
 
 namespace kx {
 
+// Which painter draws the frames. Automatic: headless, SDL's software renderer; in a window, the
+// window's GPU renderer, or our CPU painter when the only renderer is a software one.
+enum class PainterKind { automatic, sdl, cpu };
+
 struct EngineConfig {
   double contentWidth = 720, contentHeight = 1280;
   double fps = 30;
@@ -20,6 +24,7 @@ struct EngineConfig {
   double visibleWidth = 720, visibleHeight = 1280;
   // Seed of the engine's random numbers; 0 picks one from the clock.
   uint64_t seed = 0;
+  PainterKind painter = PainterKind::automatic;
 };
 
 class Backend {

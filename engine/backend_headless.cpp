@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
 
 namespace kx {
@@ -21,6 +22,7 @@ bool HeadlessBackend::open(const EngineConfig& config) {
   visibleW_ = std::max(config.contentWidth, config.visibleWidth);
   visibleH_ = std::max(config.contentHeight, config.visibleHeight);
   frameMs_ = 1000.0 / config.fps;
+  kind_ = config.painter;
   return true;
 }
 
@@ -31,6 +33,10 @@ void HeadlessBackend::pollEvents(std::vector<RawEvent>& out) {
 
 Painter* HeadlessBackend::painter() {
   if (painter_) return painter_.get();
+  if (kind_ == PainterKind::cpu) {
+    painter_ = std::make_unique<CpuPainter>();
+    return painter_.get();
+  }
   const int w = int(std::ceil(visibleW_)), h = int(std::ceil(visibleH_));
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);

@@ -41,7 +41,8 @@ class HeadlessBackend : public Backend {
   std::vector<RawEvent> queue_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlPainter> painter_;
+  PainterKind kind_ = PainterKind::automatic;
+  std::unique_ptr<Painter> painter_;
 };
 
 }  // namespace kx

@@ -9,11 +9,30 @@
 #include "engine/backend.h"
 #include "engine/letterbox.h"
 #include "engine/log.h"
+#include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
 
 namespace kx {
 
 namespace {
+
+// True when the renderer draws on the CPU (SDL's software renderer, or OpenGL on a software
+// rasteriser): then our own CPU painter is several times faster.
+bool rendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  const std::string name = info.name;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) || name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!glGetString) return false;
+  const unsigned char* r = glGetString(0x1F01);  // GL_RENDERER
+  const std::string gl = r ? reinterpret_cast<const char*>(r) : "";
+  diag("OpenGL renderer: " + gl);
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("Software") != std::string::npos;
+}
 
 std::string keyName(SDL_Keycode key) {
   if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
@@ -26,6 +45,7 @@ class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
     painter_.reset();
+    if (stream_) SDL_DestroyTexture(stream_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -63,7 +83,18 @@ class WindowBackend : public Backend {
     const Letterbox lb = fitContent(w, h, config.contentWidth, config.contentHeight);
     visibleW_ = lb.visibleWidth;
     visibleH_ = lb.visibleHeight;
-    painter_ = std::make_unique<SdlPainter>(renderer_);
+    bool cpu = config.painter == PainterKind::cpu;
+    if (config.painter == PainterKind::automatic) cpu = rendersInSoftware(renderer_);
+    if (cpu) {
+      auto p = std::make_unique<CpuPainter>();
+      cpuPainter_ = p.get();
+      painter_ = std::move(p);
+      diag("Drawing with the CPU painter");
+    } else {
+      auto p = std::make_unique<SdlPainter>(renderer_);
+      sdlPainter_ = p.get();
+      painter_ = std::move(p);
+    }
     start_ = SDL_GetPerformanceCounter();
     nextFrame_ = 0;
     return true;
@@ -153,13 +184,30 @@ class WindowBackend : public Backend {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (SDL_Texture* t = painter_->target()) {
+    SDL_Texture* t = sdlPainter_ ? sdlPainter_->target() : uploadCpuFrame();
+    if (t) {
       const Letterbox lb = currentLetterbox();
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
       const SDL_FRect dst{0, 0, float(painter_->frameWidth() * lb.scale), float(painter_->frameHeight() * lb.scale)};
       SDL_RenderCopyF(renderer_, t, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
+  }
+
+  // The CPU painter's frame goes up into a streaming texture each frame.
+  SDL_Texture* uploadCpuFrame() {
+    const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
+    if (!f) return nullptr;
+    int tw = 0, th = 0;
+    if (stream_) SDL_QueryTexture(stream_, nullptr, nullptr, &tw, &th);
+    if (!stream_ || tw != f->width() || th != f->height()) {
+      if (stream_) SDL_DestroyTexture(stream_);
+      stream_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, f->width(),
+                                  f->height());
+      if (!stream_) return nullptr;
+    }
+    SDL_UpdateTexture(stream_, nullptr, f->pixels(), f->pitchPixels() * 4);
+    return stream_;
   }
 
   void waitNextFrame() override {
@@ -176,7 +224,10 @@ class WindowBackend : public Backend {
   EngineConfig config_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlPainter> painter_;
+  std::unique_ptr<Painter> painter_;
+  SdlPainter* sdlPainter_ = nullptr;
+  CpuPainter* cpuPainter_ = nullptr;
+  SDL_Texture* stream_ = nullptr;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;
   double nextFrame_ = 0;

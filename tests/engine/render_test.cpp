@@ -1,5 +1,6 @@
-// Pictures drawn by the software renderer: blend modes, tint, clip, skipped objects, and the demo
-// scene's sample points.
+// Pictures drawn by both painters (SDL's software renderer and our CPU painter): blend modes, tint,
+// opacity down the tree, clip, skipped objects, rotated pictures, and the two painters agreeing on
+// the demo scene.
 #include <gtest/gtest.h>
 
 #include "app/demo_scene.h"
@@ -18,18 +19,34 @@ Rgb at(const BitmapPtr& frame, double x, double y) {
   return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
 }
 
-void expectNear(Rgb got, Rgb want, int tol = 6) {
-  EXPECT_NEAR(got.r, want.r, tol);
-  EXPECT_NEAR(got.g, want.g, tol);
-  EXPECT_NEAR(got.b, want.b, tol);
+#define EXPECT_RGB(got, R, G, B, tol)   \
+  do {                                  \
+    const Rgb g_ = (got);               \
+    EXPECT_NEAR(g_.r, (R), (tol)) << #got; \
+    EXPECT_NEAR(g_.g, (G), (tol)) << #got; \
+    EXPECT_NEAR(g_.b, (B), (tol)) << #got; \
+  } while (0)
+
+EngineConfig withPainter(PainterKind k) {
+  EngineConfig c;
+  c.painter = k;
+  return c;
 }
 
-class RenderTest : public ::testing::Test {
+BitmapPtr whiteSquare(int n) {
+  auto b = Bitmap::create(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) b->pixels()[y * b->pitchPixels() + x] = 0xFFFFFFFFu;
+  b->changed();
+  return b;
+}
+
+class RenderTest : public ::testing::TestWithParam<PainterKind> {
  protected:
-  Engine engine{makeHeadlessBackend()};
+  Engine engine{makeHeadlessBackend(), withPainter(GetParam())};
 };
 
-TEST_F(RenderTest, ClippedGroupCutsItsChildren) {
+TEST_P(RenderTest, ClippedGroupCutsItsChildren) {
   auto g = newGroup();
   g->x = 100;
   g->y = 100;
@@ -37,9 +54,102 @@ TEST_F(RenderTest, ClippedGroupCutsItsChildren) {
   auto r = newRect(g, 25, 25, 40, 200);  // 5..45 across, -75..125 down
   r->setFillColor({1, 0.5f, 0, 1});
   auto frame = engine.capture();
-  expectNear(at(frame, 125, 125), {255, 128, 0});
-  expectNear(at(frame, 125, 160), {0, 0, 0});
-  expectNear(at(frame, 125, 95), {0, 0, 0});
+  ASSERT_TRUE(frame);
+  EXPECT_RGB(at(frame, 125, 125), 255, 128, 0, 2);
+  EXPECT_RGB(at(frame, 125, 102), 255, 128, 0, 2);
+  EXPECT_RGB(at(frame, 125, 160), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 125, 95), 0, 0, 0, 0);
+}
+
+TEST_P(RenderTest, BlendModesTintAndOpacity) {
+  auto base = newRect(nullptr, 100, 100, 200, 200);  // 0..200
+  base->setFillColor({0.5f, 0.5f, 0.5f, 1});
+  // Additive red over grey.
+  auto add = newRect(nullptr, 50, 50, 40, 40);
+  add->setFillColor({1, 0, 0, 1});
+  add->blendMode = BlendMode::add;
+  // Multiply by (1, 0.5, 0).
+  auto mul = newRect(nullptr, 150, 50, 40, 40);
+  mul->setFillColor({1, 0.5f, 0, 1});
+  mul->blendMode = BlendMode::multiply;
+  // A white picture tinted blue at half opacity, in a group at half opacity: a quarter of blue.
+  auto g = newGroup();
+  g->alpha = 0.5;
+  auto img = newImage(g, whiteSquare(8), 50, 150);
+  img->setTint({0, 0, 1, 1});
+  img->alpha = 0.5;
+  img->setWidth(40);
+  img->setHeight(40);
+  // Nearly transparent and hidden objects are not drawn.
+  auto faint = newRect(nullptr, 150, 150, 40, 40);
+  faint->setFillColor({1, 1, 1, 1});
+  faint->alpha = 0.015;
+  auto hidden = newRect(nullptr, 150, 150, 20, 20);
+  hidden->setFillColor({1, 1, 1, 1});
+  hidden->isVisible = false;
+
+  auto frame = engine.capture();
+  ASSERT_TRUE(frame);
+  EXPECT_RGB(at(frame, 50, 50), 255, 128, 128, 2);
+  EXPECT_RGB(at(frame, 150, 50), 128, 64, 0, 2);
+  EXPECT_RGB(at(frame, 50, 150), 96, 96, 160, 3);
+  EXPECT_RGB(at(frame, 150, 150), 128, 128, 128, 1);
+  EXPECT_GE(engine.lastRenderStats().skipped, 2);
+}
+
+TEST_P(RenderTest, RotatedAndFlippedPicturesCoverTheirShape) {
+  auto img = newImage(nullptr, whiteSquare(16), 300, 300);
+  img->setWidth(100);
+  img->setHeight(20);
+  img->rotation = 90;  // now 20 wide and 100 tall around (300, 300)
+  auto flipped = newImage(nullptr, whiteSquare(16), 500, 300);
+  flipped->yScale = -2;  // 16 wide, 32 tall, upside down
+  flipped->setTint({0, 1, 0, 1});
+  auto frame = engine.capture();
+  ASSERT_TRUE(frame);
+  EXPECT_RGB(at(frame, 300, 260), 255, 255, 255, 2);
+  EXPECT_RGB(at(frame, 300, 340), 255, 255, 255, 2);
+  EXPECT_RGB(at(frame, 330, 300), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 500, 290), 0, 255, 0, 2);
+  EXPECT_RGB(at(frame, 500, 320), 0, 0, 0, 0);
+}
+
+TEST_P(RenderTest, DemoSceneSamplePoints) {
+  demo::build(engine);
+  auto frame = engine.capture();
+  ASSERT_TRUE(frame);
+  EXPECT_RGB(at(frame, demo::kAddOverlap.x, demo::kAddOverlap.y), 255, 255, 40, 3);
+  EXPECT_RGB(at(frame, demo::kAddRedOnly.x, demo::kAddRedOnly.y), 255, 20, 40, 3);
+  EXPECT_RGB(at(frame, demo::kClipInside.x, demo::kClipInside.y), 255, 128, 0, 3);
+  EXPECT_RGB(at(frame, demo::kClipOutside.x, demo::kClipOutside.y), 16, 20, 40, 3);
+  EXPECT_RGB(at(frame, demo::kTinted.x, demo::kTinted.y), 0, 0, 255, 3);
+  EXPECT_RGB(at(frame, demo::kMultiply.x, demo::kMultiply.y), 0, 0, 0, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
+                         [](const auto& info) { return info.param == PainterKind::sdl ? "Sdl" : "Cpu"; });
+
+// Our painter must draw what SDL's does: over the whole demo scene nearly every pixel agrees
+// (they differ in sampling, so edges of scaled pictures may differ a little).
+TEST(PainterAgreement, DemoSceneMatchesBetweenPainters) {
+  BitmapPtr frames[2];
+  const PainterKind kinds[2] = {PainterKind::sdl, PainterKind::cpu};
+  for (int i = 0; i < 2; ++i) {
+    Engine engine{makeHeadlessBackend(), withPainter(kinds[i])};
+    demo::build(engine);
+    frames[i] = engine.capture();
+    ASSERT_TRUE(frames[i]);
+  }
+  long far = 0, total = 0;
+  for (int y = 0; y < frames[0]->height(); ++y)
+    for (int x = 0; x < frames[0]->width(); ++x) {
+      const Rgb a = at(frames[0], x, y), b = at(frames[1], x, y);
+      // The screen-blended rectangle is additive on SDL's software renderer: leave it out.
+      if (x >= 340 && x < 460 && y >= 1110 && y < 1150) continue;
+      ++total;
+      if (std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24) ++far;
+    }
+  EXPECT_LT(double(far) / double(total), 0.01) << far << " of " << total << " pixels differ";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void ScriptRunner::restart() {
   cfg.visibleWidth = setup_.width;
   cfg.visibleHeight = setup_.height;
   cfg.seed = setup_.seed;
+  cfg.painter = setup_.painter;
   engine_ = std::make_unique<Engine>(std::move(backend), cfg);
   startApp(*engine_);
 }
@@ -59,7 +60,14 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
   };
 
   // Set-up commands restart the app with the new setting.
-  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs") {
+  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter") {
+    if (cmd == "painter") {
+      std::string kind;
+      in >> kind;
+      if (kind == "sdl") setup_.painter = PainterKind::sdl;
+      else if (kind == "cpu") setup_.painter = PainterKind::cpu;
+      else return fail("painter must be sdl or cpu");
+    }
     if (cmd == "seed" && !(in >> setup_.seed)) return fail("seed needs a number");
     if (cmd == "lang" && !(in >> setup_.lang)) return fail("lang needs a code");
     if (cmd == "docs" && !(in >> setup_.docs)) return fail("docs needs a folder");

@@ -10,7 +10,8 @@
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
 //                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
 //   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
-//   seed N | lang CODE | size W H | docs DIR   set-up: they restart the app with that setting
+//   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu
+//                       set-up: they restart the app with that setting
 // Blank lines and lines starting with # are skipped.
 #pragma once
 
@@ -28,6 +29,7 @@ struct Setup {
   std::string lang;
   std::string docs;
   double width = 720, height = 1280;
+  PainterKind painter = PainterKind::automatic;
 };
 
 class ScriptRunner {

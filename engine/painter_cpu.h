@@ -1,0 +1,56 @@
+// A painter of our own on the CPU: the frame is a bitmap in memory, draws are recorded during the
+// frame and carried out at its end, in horizontal bands on a few threads (each band applies every
+// draw in order, so the picture is the same as drawing one by one). Pictures are sampled
+// bilinearly unless copied pixel for pixel; "screen" blending is exact.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/painter.h"
+
+namespace kx {
+
+class CpuPainter : public Painter {
+ public:
+  // threads 0: as many as the machine has, at most 4.
+  explicit CpuPainter(int threads = 0);
+  ~CpuPainter() override;
+
+  void beginFrame(int w, int h) override;
+  void setClip(const Bounds* clip) override;
+  // The bitmap must live until endFrame().
+  void draw(const DrawQuad& quad) override;
+  void endFrame() override;
+  BitmapPtr readFrame() override;
+  bool hasScreenBlend() const override { return true; }
+  int frameWidth() const override { return w_; }
+  int frameHeight() const override { return h_; }
+  // The finished frame itself (valid until the next beginFrame).
+  const Bitmap* frame() const { return frame_.get(); }
+
+  struct Command;
+
+ private:
+  void runBands(int firstRow, int lastRow);
+  void workerLoop();
+
+  BitmapPtr frame_;
+  int w_ = 0, h_ = 0;
+  int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
+  std::vector<Command> commands_;
+  bool haveFrame_ = false;
+
+  // Band workers: each frame hands out bands through a shared counter.
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  unsigned generation_ = 0;
+  int busy_ = 0;
+  int nextBand_ = 0, bandCount_ = 0, bandRows_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace kx
