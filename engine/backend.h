@@ -9,6 +9,7 @@
 
 #include "engine/events.h"
 #include "engine/painter.h"
+#include "engine/types.h"
 
 namespace kx {
 
@@ -46,6 +47,11 @@ class Backend {
   virtual void present() = 0;
   // Waits for (or, headless, advances the clock to) the next frame.
   virtual void waitNextFrame() = 0;
+  // Switches the system's text entry on (near an area of the screen, in content units) or off.
+  virtual void setTextInput(bool on, const Bounds& area) {
+    (void)on;
+    (void)area;
+  }
 };
 
 std::unique_ptr<Backend> makeWindowBackend();

@@ -157,6 +157,7 @@ class WindowBackend : public Backend {
                                  ev.key.repeat != 0});
           break;
         case SDL_WINDOWEVENT: windowEvent(ev.window, out); break;
+        case SDL_TEXTINPUT: out.push_back(TextEvent{ev.text.text}); break;
         default: break;
       }
     }
@@ -177,6 +178,21 @@ class WindowBackend : public Backend {
       suspended_ = false;
       out.push_back(SystemEvent{SystemEventType::resume});
     }
+  }
+
+  void setTextInput(bool on, const Bounds& area) override {
+    if (!on) {
+      SDL_StopTextInput();
+      return;
+    }
+    // The system's input method places its window next to this rectangle (window coordinates).
+    int ww = 1, wh = 1, rw = 1, rh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &rw, &rh);
+    const double s = currentLetterbox().scale * double(ww) / std::max(1, rw);
+    SDL_Rect r{int(area.xMin * s), int(area.yMin * s), int(area.width() * s), int(area.height() * s)};
+    SDL_SetTextInputRect(&r);
+    SDL_StartTextInput();
   }
 
   void present() override {

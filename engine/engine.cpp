@@ -124,9 +124,17 @@ void Engine::frame() {
   backend_->pollEvents(events);
   for (const auto& ev : events) {
     if (const auto* t = std::get_if<RawTouch>(&ev)) input_.dispatchTouch(*t, now_);
-    else if (const auto* k = std::get_if<KeyEvent>(&ev)) input_.dispatchKey(*k);
+    else if (const auto* k = std::get_if<KeyEvent>(&ev)) dispatchKey(*k);
+    else if (const auto* t = std::get_if<TextEvent>(&ev)) {
+      if (auto f = focusField_.lock(); f && !f->removed()) f->typed(t->text);
+    }
     else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
     else if (std::holds_alternative<QuitEvent>(ev)) quit_ = true;
+  }
+
+  if (auto f = focusField_.lock()) {
+    if (f->removed()) setKeyboardFocus(nullptr);
+    else f->tick(now_, true);
   }
 
   timers_.fire(now_);
@@ -152,6 +160,43 @@ void Engine::frame() {
   }
   ++frameCount_;
   backend_->waitNextFrame();
+}
+
+void Engine::setKeyboardFocus(const TextFieldPtr& field) {
+  auto old = focusField_.lock();
+  if (old.get() == field.get()) return;
+  focusField_ = field;
+  if (old) {
+    old->tick(now_, false);
+    if (!old->removed()) old->emit(UserInputPhase::ended);
+  }
+  // The "ended" handler may have moved the focus on already.
+  if (focusField_.lock() != field) return;
+  if (field && !field->removed()) {
+    backend_->setTextInput(true, field->contentBounds());
+    field->emit(UserInputPhase::began);
+  } else {
+    focusField_.reset();
+    backend_->setTextInput(false, {});
+  }
+}
+
+TextField* Engine::keyboardFocus() const {
+  auto f = focusField_.lock();
+  return f && !f->removed() ? f.get() : nullptr;
+}
+
+void Engine::dispatchKey(const KeyEvent& e) {
+  auto f = focusField_.lock();
+  if (!f || f->removed()) {
+    input_.dispatchKey(e);
+    return;
+  }
+  // While a field has the focus, keys edit it and are not game controls.
+  if (e.phase != KeyPhase::down) return;
+  if (e.keyName == "backspace") f->backspace();
+  else if (e.keyName == "return" || e.keyName == "enter" || e.keyName == "keypad enter") f->submit();
+  else if (e.keyName == "back") setKeyboardFocus(nullptr);
 }
 
 void Engine::run() {
@@ -233,6 +278,12 @@ LinePtr newLine(const GroupPtr& parent, double x1, double y1, double x2, double 
 
 TextPtr newText(const GroupPtr& parent, const std::string& text, double x, double y, TextStyle style) {
   return place(parent, std::make_shared<Text>(text, std::move(style)), x, y);
+}
+
+TextFieldPtr newTextField(const GroupPtr& parent, double x, double y, double w, double h) {
+  auto f = place(parent, std::make_shared<TextField>(w, h), x, y);
+  f->setText("");
+  return f;
 }
 
 // [SECTION] Facades

@@ -19,6 +19,7 @@
 #include "engine/fonts.h"
 #include "engine/input.h"
 #include "engine/render.h"
+#include "engine/text_field.h"
 #include "engine/timer.h"
 #include "engine/transition.h"
 
@@ -81,6 +82,11 @@ class Engine {
   ListenerId addFramePump(std::function<void()> pump);
   void removeFramePump(ListenerId id);
 
+  // The text field that takes typed text and editing keys; nullptr gives the keys back to the key
+  // listeners. Moving the focus ends the previous field ("ended") and begins the new one ("began").
+  void setKeyboardFocus(const TextFieldPtr& field);
+  TextField* keyboardFocus() const;
+
   // One whole frame (steps 1-4), then the wait for the next one.
   void frame();
   // Frames until a quit is asked for.
@@ -94,6 +100,7 @@ class Engine {
 
  private:
   void render();
+  void dispatchKey(const KeyEvent& e);
   static Engine* current_;
   std::unique_ptr<Backend> backend_;
   EngineConfig config_;
@@ -113,6 +120,7 @@ class Engine {
   bool quit_ = false;
   RenderStats lastStats_;
   std::mt19937_64 random_;
+  std::weak_ptr<TextField> focusField_;
 };
 
 // [SECTION] Making display objects. Without a parent an object goes onto the stage.
@@ -128,6 +136,8 @@ ShapePtr newRect(const GroupPtr& parent, double x, double y, double w, double h)
 ShapePtr newRoundedRect(const GroupPtr& parent, double x, double y, double w, double h, double radius);
 LinePtr newLine(const GroupPtr& parent, double x1, double y1, double x2, double y2, double width = 1);
 TextPtr newText(const GroupPtr& parent, const std::string& text, double x, double y, TextStyle style);
+// A text field w × h with its top-left corner at (x, y).
+TextFieldPtr newTextField(const GroupPtr& parent, double x, double y, double w, double h);
 
 // [SECTION] Facades of the current engine
 

@@ -42,12 +42,17 @@ struct SystemEvent {
 
 struct QuitEvent {};
 
+// Text typed while a text field holds the keyboard focus (UTF-8).
+struct TextEvent {
+  std::string text;
+};
+
 // What a backend produces; touch coordinates are already in content units.
 struct RawTouch {
   TouchPhase phase;
   double x, y;
   int id = 0;
 };
-using RawEvent = std::variant<RawTouch, KeyEvent, SystemEvent, QuitEvent>;
+using RawEvent = std::variant<RawTouch, KeyEvent, SystemEvent, QuitEvent, TextEvent>;
 
 }  // namespace kx

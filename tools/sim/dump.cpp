@@ -33,6 +33,10 @@ nlohmann::json dumpState(Engine& engine) {
   j["objects"] = countObjects(engine.stage());
   j["tweens"] = engine.transitions().activeCount();
   j["timers"] = engine.timers().activeCount();
+  if (const TextField* f = engine.keyboardFocus())
+    j["textField"] = {{"name", f->name}, {"text", f->text()}};
+  else
+    j["textField"] = nullptr;
   j["stage"] = dumpObject(*engine.stage());
   return j;
 }

@@ -112,6 +112,12 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
     backend_->push(KeyEvent{name, KeyPhase::down, false});
     backend_->push(KeyEvent{name, KeyPhase::up, false});
     frames(1);
+  } else if (cmd == "type") {
+    std::string text;
+    std::getline(in, text);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    backend_->push(TextEvent{text});
+    frames(1);
   } else if (cmd == "shot") {
     std::string file;
     if (!(in >> file)) return fail("shot needs a file name");

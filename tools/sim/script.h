@@ -4,7 +4,8 @@
 //   wait MS             run frames until MS milliseconds of the app's clock have passed
 //   touch down|move|up X Y   a touch phase at content point (X, Y), then one frame
 //   tap X Y             touch down, a frame, touch up, a frame
-//   key NAME            key down and up of NAME ("left", "space", "back", ...), then one frame
+//   key NAME            key down and up of NAME ("left", "space", "back", "return", ...), then one frame
+//   type TEXT           text typed into the focused text field (the rest of the line), then one frame
 //   shot FILE.png       picture of the screen
 //   dump FILE.json      JSON snapshot of the app's state
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
