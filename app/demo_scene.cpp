@@ -1,6 +1,7 @@
 #include "app/demo_scene.h"
 
 #include <cmath>
+#include <string>
 
 namespace kx::demo {
 
@@ -162,6 +163,53 @@ void build(Engine& engine) {
   mul->setFillColor({1, 1, 0, 1});
   mul->blendMode = BlendMode::multiply;
   mul->name = "multiply";
+
+  // Input: the green disc can be dragged (it takes the touch's focus); the status line shows the last
+  // touch, tap, key and system event, and the frame rate.
+  auto status = newText(root, "drag the green disc", 360, 1215, style(Fonts::kDejaVuSans, 20, {1, 1, 1, 0.8f}));
+  status->name = "status";
+  std::weak_ptr<Text> weakStatus = status;
+  auto say = [weakStatus](const std::string& line) {
+    if (auto s = weakStatus.lock()) s->setText(line);
+  };
+  std::weak_ptr<Image> weakDisc = disc;
+  disc->setTouchListener([&engine, weakDisc, say](const TouchEvent& e) {
+    auto d = weakDisc.lock();
+    if (!d) return false;
+    if (e.phase == TouchPhase::began) engine.input().setFocus(d, e.id);
+    const Vec2 local = d->parent()->contentToLocal(e.x, e.y);
+    d->x = local.x;
+    d->y = local.y;
+    say(std::string("touch ") + touchPhaseName(e.phase) + " " + std::to_string(int(e.x)) + ", " +
+        std::to_string(int(e.y)));
+    return true;
+  });
+  ring->setTapListener([say](const TapEvent& e) {
+    say("tap " + std::to_string(int(e.x)) + ", " + std::to_string(int(e.y)));
+    return true;
+  });
+  engine.input().addKeyListener([say](const KeyEvent& e) {
+    say("key " + e.keyName + (e.phase == KeyPhase::down ? " down" : " up") + (e.repeat ? " (repeat)" : ""));
+    return true;
+  });
+  engine.input().addSystemListener([say](const SystemEvent& e) {
+    say(e.type == SystemEventType::suspend ? "suspended" : "resumed");
+  });
+  auto fps = newText(root, "", 700, 1265, style(Fonts::kDejaVuSans, 16, {0.6f, 0.7f, 0.9f, 1}));
+  fps->anchorX = 1;
+  fps->name = "fps";
+  std::weak_ptr<Text> weakFps = fps;
+  auto since = std::make_shared<std::pair<double, int>>(-1, 0);
+  engine.addFrameListener([weakFps, since](double now) {
+    auto f = weakFps.lock();
+    if (!f) return;
+    if (since->first < 0) since->first = now;
+    ++since->second;
+    if (now - since->first >= 1000) {
+      f->setText(std::to_string(int(std::lround(since->second * 1000.0 / (now - since->first)))) + " fps");
+      *since = {now, 0};
+    }
+  });
 
   // A fading caption at the bottom.
   auto hint = newText(root, "demo scene", 360, 1250, style(Fonts::kDejaVuSans, 22, {0.7f, 0.8f, 1, 1}));
