@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device.h"
 #include "engine/events.h"
 #include "engine/painter.h"
 #include "engine/types.h"
@@ -25,6 +26,8 @@ struct EngineConfig {
   double visibleWidth = 720, visibleHeight = 1280;
   // Seed of the engine's random numbers; 0 picks one from the clock.
   uint64_t seed = 0;
+  // Documents folder, language and platform overrides, and whether web addresses really open.
+  DeviceOptions device;
   PainterKind painter = PainterKind::automatic;
 };
 
@@ -33,6 +36,8 @@ class Backend {
   virtual ~Backend() = default;
   virtual bool open(const EngineConfig& config) = 0;
   virtual const char* name() const = 0;
+  // The headless backend plays no sound and has no window; its services record instead.
+  virtual bool headless() const = 0;
   // The visible area in content units, fixed when the backend opened.
   virtual double visibleWidth() const = 0;
   virtual double visibleHeight() const = 0;

@@ -21,6 +21,7 @@ class HeadlessBackend : public Backend {
 
   bool open(const EngineConfig& config) override;
   const char* name() const override { return "headless"; }
+  bool headless() const override { return true; }
   double visibleWidth() const override { return visibleW_; }
   double visibleHeight() const override { return visibleH_; }
   double clock() const override { return frames_ * frameMs_; }

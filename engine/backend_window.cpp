@@ -54,6 +54,7 @@ class WindowBackend : public Backend {
   bool open(const EngineConfig& config) override {
     config_ = config;
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       diag(std::string("Cannot start the video system: ") + SDL_GetError());
@@ -101,6 +102,7 @@ class WindowBackend : public Backend {
   }
 
   const char* name() const override { return "window"; }
+  bool headless() const override { return false; }
   double visibleWidth() const override { return visibleW_; }
   double visibleHeight() const override { return visibleH_; }
 

@@ -48,7 +48,15 @@ Bounds ImageSheet::frame(const std::string& name) const {
 }
 
 Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
-    : backend_(std::move(backend)), config_(std::move(config)), stage_(std::make_shared<Group>()), input_(stage_) {
+    : backend_(std::move(backend)),
+      config_(std::move(config)),
+      device_([this] {
+        DeviceOptions d = config_.device;
+        d.seed = config_.seed;
+        return d;
+      }()),
+      stage_(std::make_shared<Group>()),
+      input_(stage_) {
   if (current_) diag("Engine: a second engine replaces the current one");
   current_ = this;
   stage_->name = "stage";
@@ -57,9 +65,15 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   resourceDir_ = findResourceDir();
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
-  random_.seed(config_.seed ? config_.seed : uint64_t(SDL_GetPerformanceCounter()));
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
+  if (!backend_->headless()) audio_ = makeMixerAudio();
+  if (!audio_) {
+    // Without a sound device the game runs silent, with the same timing of sounds and their ends.
+    auto r = makeRecordingAudio([this] { return now_; });
+    recorder_ = r.get();
+    audio_ = std::move(r);
+  }
 }
 
 Engine::~Engine() {
@@ -70,6 +84,8 @@ Engine::~Engine() {
   pumps_.clear();
   stage_->removeSelf();
   stage_.reset();
+  recorder_ = nullptr;
+  audio_.reset();
   bitmaps_.clear();
   fonts_.reset();
   backend_.reset();
@@ -147,6 +163,7 @@ void Engine::frame() {
   }
   std::erase_if(frameListeners_, [](const auto& p) { return !p.second; });
 
+  audio_->pump();
   const size_t np = pumps_.size();
   for (size_t i = 0; i < np; ++i) {
     auto p = pumps_[i].second;

@@ -10,10 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/backend.h"
 #include "engine/display.h"
 #include "engine/fonts.h"
@@ -58,8 +58,14 @@ class Engine {
   Timers& timers() { return timers_; }
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
+  // Sound: SDL_mixer in a window; headless (or without a sound device) a recorder on the frame clock.
+  Audio& audio() { return *audio_; }
+  // The recorder when sound is recorded rather than played, else nullptr.
+  RecordingAudio* audioRecorder() { return recorder_; }
+  // Documents folder, language, platform, browser, status bar, random numbers.
+  Device& device() { return device_; }
   // The one generator of random numbers, seeded from the configuration.
-  std::mt19937_64& random() { return random_; }
+  std::mt19937_64& random() { return device_.random(); }
 
   // The clock reading of the current frame, in milliseconds since launch.
   double now() const { return now_; }
@@ -104,12 +110,15 @@ class Engine {
   static Engine* current_;
   std::unique_ptr<Backend> backend_;
   EngineConfig config_;
+  Device device_;
   bool ok_ = false;
   GroupPtr stage_;
   Transitions transitions_;
   Timers timers_;
   Input input_;
   std::unique_ptr<Fonts> fonts_;
+  std::unique_ptr<Audio> audio_;
+  RecordingAudio* recorder_ = nullptr;
   std::string resourceDir_;
   std::map<std::string, BitmapPtr> bitmaps_;
   std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
@@ -119,7 +128,6 @@ class Engine {
   long long frameCount_ = 0;
   bool quit_ = false;
   RenderStats lastStats_;
-  std::mt19937_64 random_;
   std::weak_ptr<TextField> focusField_;
 };
 

@@ -30,6 +30,10 @@ nlohmann::json dumpState(Engine& engine) {
   j["clock"] = engine.now();
   j["frame"] = engine.frameCount();
   j["visible"] = {{"width", engine.visibleWidth()}, {"height", engine.visibleHeight()}};
+  j["device"] = {{"documents", engine.device().documentsDir()},
+                 {"language", engine.device().language()},
+                 {"platform", engine.device().platformName()},
+                 {"lastUrl", engine.device().lastUrl()}};
   j["objects"] = countObjects(engine.stage());
   j["tweens"] = engine.transitions().activeCount();
   j["timers"] = engine.timers().activeCount();
@@ -37,6 +41,11 @@ nlohmann::json dumpState(Engine& engine) {
     j["textField"] = {{"name", f->name}, {"text", f->text()}};
   else
     j["textField"] = nullptr;
+  auto& sounds = j["sounds"] = nlohmann::json::array();
+  if (const RecordingAudio* rec = engine.audioRecorder())
+    for (const auto& p : rec->plays())
+      sounds.push_back({{"path", p.path}, {"channel", p.channel}, {"loops", p.loops}, {"volume", p.volume},
+                        {"time", p.time}});
   j["stage"] = dumpObject(*engine.stage());
   return j;
 }

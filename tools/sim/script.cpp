@@ -1,6 +1,8 @@
 #include "tools/sim/script.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,10 +13,20 @@
 namespace kx::sim {
 
 ScriptRunner::ScriptRunner() = default;
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+  engine_.reset();
+  dropScratch();
+}
+
+void ScriptRunner::dropScratch() {
+  std::error_code ec;
+  if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+  scratch_.clear();
+}
 
 void ScriptRunner::restart() {
   engine_.reset();
+  dropScratch();
   auto backend = makeHeadlessBackend();
   backend_ = backend.get();
   EngineConfig cfg;
@@ -22,6 +34,16 @@ void ScriptRunner::restart() {
   cfg.visibleHeight = setup_.height;
   cfg.seed = setup_.seed;
   cfg.painter = setup_.painter;
+  cfg.device.language = setup_.lang;
+  cfg.device.platform = setup_.platform;
+  cfg.device.launchUrls = false;
+  cfg.device.documentsDir = setup_.docs;
+  if (setup_.docs.empty()) {
+    // A run never writes into the player's own folder unless asked to.
+    char pattern[] = "/tmp/korvalux-sim-XXXXXX";
+    if (const char* d = mkdtemp(pattern)) scratch_ = d;
+    cfg.device.documentsDir = scratch_;
+  }
   engine_ = std::make_unique<Engine>(std::move(backend), cfg);
   startApp(*engine_);
 }
@@ -60,7 +82,8 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
   };
 
   // Set-up commands restart the app with the new setting.
-  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter") {
+  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter" || cmd == "platform") {
+    if (cmd == "platform" && !(in >> setup_.platform)) return fail("platform needs a name");
     if (cmd == "painter") {
       std::string kind;
       in >> kind;

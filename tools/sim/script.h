@@ -11,7 +11,8 @@
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
 //                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
 //   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
-//   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu
+//   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu | platform NAME
+//                       (without `docs`, each start gets a new empty scratch folder)
 //                       set-up: they restart the app with that setting
 // Blank lines and lines starting with # are skipped.
 #pragma once
@@ -29,6 +30,7 @@ struct Setup {
   uint64_t seed = 1;
   std::string lang;
   std::string docs;
+  std::string platform;
   double width = 720, height = 1280;
   PainterKind painter = PainterKind::automatic;
 };
@@ -47,7 +49,9 @@ class ScriptRunner {
   void restart();
   void ensureStarted();
   void frames(long long n);
+  void dropScratch();
   Setup setup_;
+  std::string scratch_;
   std::unique_ptr<Engine> engine_;
   HeadlessBackend* backend_ = nullptr;
 };

@@ -1,0 +1,121 @@
+// Audio: 32 channels numbered from 1, sounds decoded whole, and one music stream that always plays on
+// channel 1. Two implementations behind one interface: SDL_mixer for the window build, and a recorder
+// for headless runs that plays nothing, keeps a list of what was played and ends every sound by its
+// clock after the sound's real duration.
+// End notices never run on the audio thread: pump(), called once per frame, delivers them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+inline constexpr int kAudioChannels = 32;
+
+// A loaded sound or stream. Ids are never reused, so a handle kept after freeSound() stays invalid and
+// plays nothing; the empty handle is what a failed load gives.
+struct SoundHandle {
+  uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const SoundHandle&) const = default;
+};
+
+// What a play's listener hears when the play ends.
+struct AudioEnd {
+  int channel = 0;
+  SoundHandle sound;
+  // True when the sound ran to its end; false when it was stopped, faded out, freed or replaced by
+  // another play on its channel.
+  bool completed = false;
+};
+using AudioEndListener = std::function<void(const AudioEnd&)>;
+
+struct PlayParams {
+  // 1..32; 0 takes the first free channel above the reserved ones.
+  int channel = 0;
+  // Repeats after the first pass: 0 plays once, 2 plays three times, -1 repeats until stopped.
+  int loops = 0;
+  // Milliseconds from silence up to the channel's volume.
+  double fadeIn = 0;
+  // Called once, from pump(), when the play ends. A play that did not start never calls it.
+  AudioEndListener onComplete;
+};
+
+class Audio {
+ public:
+  virtual ~Audio() = default;
+  virtual const char* name() const = 0;
+
+  // [SECTION] Sounds
+  // A sound decoded whole into memory. A missing or unreadable file gives the empty handle and one
+  // diagnostic line.
+  virtual SoundHandle loadSound(const std::string& path) = 0;
+  // Music that is decoded while it plays. It plays only on channel 1, one stream at a time.
+  virtual SoundHandle loadStream(const std::string& path) = 0;
+  // Stops every channel playing it, then releases it. An empty or already freed handle is ignored.
+  virtual void freeSound(SoundHandle sound) = 0;
+  virtual bool isLoaded(SoundHandle sound) const = 0;
+  // Milliseconds of one pass; 0 when the handle is not loaded.
+  virtual double duration(SoundHandle sound) const = 0;
+
+  // [SECTION] Playing
+  // Starts the sound and returns its channel, or 0 when no channel was free, the channel is out of
+  // range or the sound is not loaded. A chosen channel that is busy is stopped first. A stream always
+  // goes to channel 1 (channel 0 or 1 may be asked for) and stops whatever plays there.
+  virtual int play(SoundHandle sound, PlayParams params = {}) = 0;
+  // Channel 0 means every channel.
+  virtual void stop(int channel) = 0;
+  // From the current level down to silence over `time` ms, then stopped. A channel that is already
+  // fading out keeps its fade. Channel 0 means every channel.
+  virtual void fadeOut(int channel, double time) = 0;
+  virtual bool isPlaying(int channel) const = 0;
+
+  // [SECTION] Channels
+  // 0..1, kept by the channel across plays; channel 1's volume is also the stream's.
+  virtual void setVolume(int channel, double volume) = 0;
+  virtual double volume(int channel) const = 0;
+  // Channels 1..count are taken only when asked for by number. Returns the count kept (0..32).
+  virtual int reserveChannels(int count) = 0;
+  virtual int reservedChannels() const = 0;
+  // Channels above the reserved ones that are not playing.
+  virtual int freeChannels() const = 0;
+
+  // Calls the listeners of the plays that ended since the last call, in the order they ended. Ends
+  // caused while it runs (a listener that stops a channel) wait for the next call.
+  virtual void pump() = 0;
+};
+
+// [SECTION] The recorder
+
+struct PlayRecord {
+  SoundHandle sound;
+  std::string path;
+  int channel = 0;
+  int loops = 0;
+  // The channel's volume when the sound started; a volume set at the same clock reading as the start
+  // counts, because nothing has been heard yet.
+  double volume = 1;
+  double fadeIn = 0;
+  // Clock reading at the start.
+  double time = 0;
+};
+
+class RecordingAudio : public Audio {
+ public:
+  // Every play that started, oldest first.
+  virtual const std::vector<PlayRecord>& plays() const = 0;
+  virtual void clearPlays() = 0;
+  // What the channel sounds like now: its volume times any fade, 0 when it is silent.
+  virtual double level(int channel) const = 0;
+};
+
+// Opens the sound device at 44100 Hz. Nullptr and a diagnostic line when there is no device or another
+// mixer is open (SDL_mixer has one set of channels per process).
+std::unique_ptr<Audio> makeMixerAudio();
+// Plays nothing; `clock` gives the time in ms (the engine's frame clock, or a test's own).
+std::unique_ptr<RecordingAudio> makeRecordingAudio(std::function<double()> clock);
+
+}  // namespace kx

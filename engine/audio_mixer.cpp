@@ -1,0 +1,398 @@
+// SDL_mixer behind the Audio interface. Our channel n is mixer channel n - 1; channel 1 also carries the
+// music stream, which SDL_mixer plays beside its channels rather than on one.
+// SDL_mixer reports ends on the audio thread (on the caller's thread when we halt). Its hooks here only
+// count the ends in atomics; pump() turns the counts into listener calls on the main thread. Nothing of
+// ours is locked around a Mix_* call, and no Mix_* call is made from a hook.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "engine/audio.h"
+#include "engine/log.h"
+
+namespace kx {
+
+namespace {
+
+// Written by the hooks. Slot n counts the ends on channel n; slot 0 counts the music's ends.
+struct EndBoard {
+  std::array<std::atomic<uint32_t>, kAudioChannels + 1> ended{};
+  // Order of the latest end per slot, so that one frame's ends are told in the order they came.
+  std::array<std::atomic<uint64_t>, kAudioChannels + 1> order{};
+  std::atomic<uint64_t> next{1};
+
+  void note(int slot) {
+    order[slot].store(next.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+    ended[slot].fetch_add(1, std::memory_order_release);
+  }
+};
+
+// SDL_mixer's hooks take no user data; one mixer is open at a time.
+std::atomic<EndBoard*> openBoard{nullptr};
+
+void SDLCALL onChannelDone(int mixChannel) {
+  EndBoard* b = openBoard.load(std::memory_order_acquire);
+  if (b && mixChannel >= 0 && mixChannel < kAudioChannels) b->note(mixChannel + 1);
+}
+
+void SDLCALL onMusicDone() {
+  if (EndBoard* b = openBoard.load(std::memory_order_acquire)) b->note(0);
+}
+
+int mixVolume(double v) {
+  return int(std::lround(v * MIX_MAX_VOLUME));
+}
+
+class Mixer final : public Audio {
+ public:
+  Mixer() { volumes_.fill(1); }
+
+  bool open() {
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Korvalux");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      diag(std::string("Audio: no sound device: ") + SDL_GetError());
+      return false;
+    }
+    subsystem_ = true;
+    if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
+      diag(std::string("Audio: no Ogg Vorbis decoder: ") + Mix_GetError());
+    if (Mix_OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
+      diag(std::string("Audio: cannot open the sound device: ") + Mix_GetError());
+      return false;
+    }
+    opened_ = true;
+    Mix_AllocateChannels(kAudioChannels);
+    Mix_ReserveChannels(0);
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    bytesPerMs_ = freq * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
+    openBoard.store(&board_, std::memory_order_release);
+    Mix_ChannelFinished(onChannelDone);
+    Mix_HookMusicFinished(onMusicDone);
+    return true;
+  }
+
+  ~Mixer() override {
+    if (opened_) {
+      Mix_ChannelFinished(nullptr);
+      Mix_HookMusicFinished(nullptr);
+      Mix_HaltChannel(-1);
+      Mix_HaltMusic();
+      for (auto& [id, s] : sounds_) release(s);
+      Mix_CloseAudio();
+    }
+    if (opened_ || subsystem_) Mix_Quit();
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    EndBoard* mine = &board_;
+    openBoard.compare_exchange_strong(mine, nullptr);
+  }
+
+  const char* name() const override { return "mixer"; }
+
+  // [SECTION] Sounds
+
+  SoundHandle loadSound(const std::string& path) override {
+    SDL_RWops* file = openFile(path);
+    if (!file) return {};
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+    if (!chunk) {
+      diag("Audio: cannot load \"" + path + "\": " + Mix_GetError());
+      return {};
+    }
+    if (chunk->alen == 0) {
+      Mix_FreeChunk(chunk);
+      diag("Audio: cannot load \"" + path + "\": no samples");
+      return {};
+    }
+    const SoundHandle h{nextId_++};
+    sounds_[h.id] = {chunk, nullptr, bytesPerMs_ > 0 ? chunk->alen / bytesPerMs_ : 0};
+    return h;
+  }
+
+  SoundHandle loadStream(const std::string& path) override {
+    SDL_RWops* file = openFile(path);
+    if (!file) return {};
+    // The stream keeps the file open while it plays and closes it when freed.
+    Mix_Music* music = Mix_LoadMUS_RW(file, 1);
+    if (!music) {
+      diag("Audio: cannot load \"" + path + "\": " + Mix_GetError());
+      return {};
+    }
+    const double seconds = Mix_MusicDuration(music);
+    if (seconds == 0) {
+      Mix_FreeMusic(music);
+      diag("Audio: cannot load \"" + path + "\": no samples");
+      return {};
+    }
+    const SoundHandle h{nextId_++};
+    sounds_[h.id] = {nullptr, music, seconds > 0 ? seconds * 1000 : 0};
+    return h;
+  }
+
+  void freeSound(SoundHandle sound) override {
+    auto it = sounds_.find(sound.id);
+    if (it == sounds_.end()) return;
+    if (it->second.music) {
+      if (currentMusic_ == sound.id) haltMusic();
+    } else {
+      // Halted here, not by Mix_FreeChunk, so that each end is counted exactly once.
+      for (int ch = 1; ch <= kAudioChannels; ++ch)
+        if (Mix_GetChunk(ch - 1) == it->second.chunk) haltChannel(ch);
+    }
+    release(it->second);
+    sounds_.erase(it);
+  }
+
+  bool isLoaded(SoundHandle sound) const override { return sounds_.contains(sound.id); }
+
+  double duration(SoundHandle sound) const override {
+    auto it = sounds_.find(sound.id);
+    return it == sounds_.end() ? 0 : it->second.duration;
+  }
+
+  // [SECTION] Playing
+
+  int play(SoundHandle sound, PlayParams params) override {
+    auto it = sounds_.find(sound.id);
+    if (it == sounds_.end()) {
+      if (sound) diag("Audio: a freed sound cannot play");
+      return 0;
+    }
+    const Loaded& s = it->second;
+    if (params.channel < 0 || params.channel > kAudioChannels) {
+      diag("Audio: there is no channel " + std::to_string(params.channel));
+      return 0;
+    }
+    if (s.music && params.channel > 1) {
+      diag("Audio: a stream plays only on channel 1, not on " + std::to_string(params.channel));
+      return 0;
+    }
+    int ch = s.music ? 1 : params.channel;
+    if (ch == 0) ch = firstFree();
+    if (ch == 0) return 0;
+
+    const int fadeIn = std::isfinite(params.fadeIn) ? std::max(0, int(std::lround(params.fadeIn))) : 0;
+    const int loops = std::max(-1, params.loops);
+    // A channel holds one sound: whatever plays there ends first, the stream included.
+    haltChannel(ch);
+    if (ch == 1) haltMusic();
+
+    if (s.music) {
+      // SDL_mixer counts plays of music, not repeats.
+      const int plays = loops < 0 ? -1 : loops + 1;
+      Mix_VolumeMusic(mixVolume(volumes_[1]));
+      const int rc = fadeIn > 0 ? Mix_FadeInMusic(s.music, plays, fadeIn) : Mix_PlayMusic(s.music, plays);
+      if (rc != 0) {
+        diag(std::string("Audio: cannot play a stream: ") + Mix_GetError());
+        return 0;
+      }
+      currentMusic_ = sound.id;
+      started_[0].push_back({sound, std::move(params.onComplete)});
+      return 1;
+    }
+    Mix_Volume(ch - 1, mixVolume(volumes_[ch]));
+    const int rc = fadeIn > 0 ? Mix_FadeInChannel(ch - 1, s.chunk, loops, fadeIn)
+                              : Mix_PlayChannel(ch - 1, s.chunk, loops);
+    if (rc < 0) {
+      diag(std::string("Audio: cannot play a sound: ") + Mix_GetError());
+      return 0;
+    }
+    started_[ch].push_back({sound, std::move(params.onComplete)});
+    return ch;
+  }
+
+  void stop(int channel) override {
+    if (!validChannel(channel, true)) return;
+    forChannels(channel, [&](int ch) {
+      haltChannel(ch);
+      if (ch == 1) haltMusic();
+    });
+  }
+
+  void fadeOut(int channel, double time) override {
+    if (!validChannel(channel, true)) return;
+    const int ms = std::isfinite(time) ? int(std::lround(time)) : 0;
+    if (ms <= 0) return stop(channel);
+    forChannels(channel, [&](int ch) {
+      if (Mix_Playing(ch - 1) && !started_[ch].empty() && !started_[ch].back().fadingOut) {
+        started_[ch].back().fadingOut = true;
+        // SDL_mixer ignores the fade of a channel at volume 0; it must still end on time.
+        if (Mix_FadeOutChannel(ch - 1, ms) == 0) haltAt_[ch] = SDL_GetTicks64() + Uint64(ms);
+      }
+      if (ch == 1 && Mix_PlayingMusic() && !started_[0].empty() && !started_[0].back().fadingOut) {
+        started_[0].back().fadingOut = true;
+        Mix_FadeOutMusic(ms);
+      }
+    });
+  }
+
+  bool isPlaying(int channel) const override {
+    if (channel < 1 || channel > kAudioChannels) return false;
+    return Mix_Playing(channel - 1) || (channel == 1 && Mix_PlayingMusic());
+  }
+
+  // [SECTION] Channels
+
+  void setVolume(int channel, double volume) override {
+    if (!validChannel(channel, false)) return;
+    if (std::isnan(volume)) {
+      diag("Audio: the volume of channel " + std::to_string(channel) + " must be a number");
+      return;
+    }
+    volumes_[channel] = std::clamp(volume, 0.0, 1.0);
+    // During a channel fade SDL_mixer overwrites this; pump() sets it again once the fade is over.
+    Mix_Volume(channel - 1, mixVolume(volumes_[channel]));
+    if (channel == 1) Mix_VolumeMusic(mixVolume(volumes_[1]));
+  }
+
+  double volume(int channel) const override {
+    return channel >= 1 && channel <= kAudioChannels ? volumes_[channel] : 0;
+  }
+
+  int reserveChannels(int count) override {
+    reserved_ = std::clamp(count, 0, kAudioChannels);
+    Mix_ReserveChannels(reserved_);
+    return reserved_;
+  }
+  int reservedChannels() const override { return reserved_; }
+
+  int freeChannels() const override {
+    int n = 0;
+    for (int ch = reserved_ + 1; ch <= kAudioChannels; ++ch)
+      if (!isPlaying(ch)) ++n;
+    return n;
+  }
+
+  void pump() override {
+    const Uint64 now = SDL_GetTicks64();
+    for (int ch = 1; ch <= kAudioChannels; ++ch) {
+      if (haltAt_[ch] && now >= haltAt_[ch]) haltChannel(ch);
+      // A fade-in ends at the volume the channel had when it began; later settings win here.
+      const int want = mixVolume(volumes_[ch]);
+      if (Mix_FadingChannel(ch - 1) == MIX_NO_FADING && Mix_Volume(ch - 1, -1) != want)
+        Mix_Volume(ch - 1, want);
+    }
+
+    struct Ended {
+      uint64_t order;
+      AudioEnd info;
+      AudioEndListener listener;
+    };
+    std::vector<Ended> due;
+    for (int slot = 0; slot <= kAudioChannels; ++slot) {
+      const uint32_t count = board_.ended[slot].load(std::memory_order_acquire);
+      const uint64_t order = board_.order[slot].load(std::memory_order_relaxed);
+      for (; seen_[slot] != count; ++seen_[slot]) {
+        if (started_[slot].empty()) continue;
+        Started p = std::move(started_[slot].front());
+        started_[slot].pop_front();
+        if (slot == 0 && started_[0].empty() && currentMusic_ == p.sound.id) currentMusic_ = 0;
+        due.push_back(
+            {order, {slot == 0 ? 1 : slot, p.sound, !p.stopped && !p.fadingOut}, std::move(p.onComplete)});
+      }
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Ended& a, const Ended& b) { return a.order < b.order; });
+    for (auto& e : due)
+      if (e.listener) e.listener(e.info);
+  }
+
+ private:
+  struct Loaded {
+    Mix_Chunk* chunk = nullptr;
+    Mix_Music* music = nullptr;
+    double duration = 0;
+  };
+  struct Started {
+    SoundHandle sound;
+    AudioEndListener onComplete;
+    bool stopped = false;
+    bool fadingOut = false;
+  };
+
+  // Opened here so that a missing file is reported as such, not as a decoder's complaint.
+  static SDL_RWops* openFile(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) diag("Audio: cannot load \"" + path + "\": cannot open the file");
+    return file;
+  }
+
+  bool validChannel(int channel, bool allowAll) const {
+    if ((allowAll && channel == 0) || (channel >= 1 && channel <= kAudioChannels)) return true;
+    diag("Audio: there is no channel " + std::to_string(channel));
+    return false;
+  }
+
+  template <class Fn>
+  void forChannels(int channel, Fn fn) {
+    if (channel != 0) return fn(channel);
+    for (int ch = 1; ch <= kAudioChannels; ++ch) fn(ch);
+  }
+
+  // Chosen here rather than by SDL_mixer, which would give channel 1 to a sound while the stream plays.
+  int firstFree() const {
+    for (int ch = reserved_ + 1; ch <= kAudioChannels; ++ch)
+      if (!isPlaying(ch)) return ch;
+    return 0;
+  }
+
+  // The sound on mixer channel ch - 1 (not the stream). Its end is counted by the hook.
+  void haltChannel(int ch) {
+    haltAt_[ch] = 0;
+    if (!Mix_Playing(ch - 1)) return;
+    if (!started_[ch].empty()) started_[ch].back().stopped = true;
+    Mix_HaltChannel(ch - 1);
+  }
+
+  // Halting before anything else also keeps Mix_PlayMusic and Mix_FreeMusic from waiting out a fade.
+  void haltMusic() {
+    if (!Mix_PlayingMusic()) {
+      // A stream may have just ended by itself; halting then reports nothing.
+      Mix_HaltMusic();
+      return;
+    }
+    if (!started_[0].empty()) started_[0].back().stopped = true;
+    Mix_HaltMusic();
+  }
+
+  static void release(Loaded& s) {
+    if (s.chunk) Mix_FreeChunk(s.chunk);
+    if (s.music) Mix_FreeMusic(s.music);
+    s = {};
+  }
+
+  EndBoard board_;
+  bool subsystem_ = false, opened_ = false;
+  double bytesPerMs_ = 0;
+  std::map<uint64_t, Loaded> sounds_;
+  uint64_t nextId_ = 1;
+  std::array<std::deque<Started>, kAudioChannels + 1> started_;
+  std::array<uint32_t, kAudioChannels + 1> seen_{};
+  std::array<double, kAudioChannels + 1> volumes_;
+  std::array<Uint64, kAudioChannels + 1> haltAt_{};
+  int reserved_ = 0;
+  uint64_t currentMusic_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Audio> makeMixerAudio() {
+  if (openBoard.load(std::memory_order_acquire)) {
+    diag("Audio: a mixer is already open");
+    return nullptr;
+  }
+  auto mixer = std::make_unique<Mixer>();
+  if (!mixer->open()) return nullptr;
+  return mixer;
+}
+
+}  // namespace kx

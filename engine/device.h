@@ -1,0 +1,73 @@
+// Device services: the documents folder, the language preference, the platform name, opening web
+// addresses, the status bar and the one generator of random numbers.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace kx {
+
+struct DeviceOptions {
+  // Folder for the player's files; empty: the per-user data folder. Created when missing.
+  std::string documentsDir;
+  // Language preference such as "de_DE" or "en"; empty: the system's.
+  std::string language;
+  // Platform name; empty: the one this build runs on ("Win" on the desktop).
+  std::string platform;
+  // Seed of the random numbers; 0 picks one from the clock.
+  uint64_t seed = 0;
+  // False: openUrl only records the address (tests and the sim never start a browser).
+  bool launchUrls = true;
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options = {});
+
+  // The documents folder, ending with '/'; empty when none could be made.
+  const std::string& documentsDir() const { return documentsDir_; }
+  // Full path of a file in the documents folder, or empty (with a diagnostic) for a name that is
+  // empty or could leave the folder: "/", "\", "..", control characters.
+  std::string documentPath(const std::string& name) const;
+  // True when a file of that name in the documents folder can be opened for reading.
+  bool documentExists(const std::string& name) const;
+
+  // The full preference ("de_DE", "en"); "en" when the system names none. The app keeps the
+  // first two letters.
+  const std::string& language() const { return language_; }
+  // "Win" on the desktop build, "Android", "iOS"; the app prints diagnostics only on "Win".
+  const std::string& platformName() const { return platform_; }
+
+  // Opens an http or https address in the browser. Anything else is refused with a diagnostic.
+  // True when the address was handed on (or, without launching, recorded).
+  bool openUrl(const std::string& url);
+  // The last address openUrl accepted; empty before the first.
+  const std::string& lastUrl() const { return lastUrl_; }
+
+  // Desktops have no status bar: the flag is kept so the settings read back what they set.
+  bool statusBarVisible() const { return statusBarVisible_; }
+  void setStatusBar(bool visible) { statusBarVisible_ = visible; }
+
+  // A whole number from a to b, both included (the bounds may come in either order).
+  int randomInt(int a, int b);
+  // A number in [0, 1).
+  double randomFraction();
+  // Restarts the sequence; 0 picks a seed from the clock.
+  void seed(uint64_t n);
+  std::mt19937_64& random() { return random_; }
+
+ private:
+  std::string documentsDir_;
+  std::string language_;
+  std::string platform_;
+  bool launchUrls_;
+  std::string lastUrl_;
+  bool statusBarVisible_ = false;
+  std::mt19937_64 random_;
+};
+
+// True for an absolute http or https address with a host and no spaces or control characters.
+bool isOpenableUrl(const std::string& url);
+
+}  // namespace kx
