@@ -78,6 +78,7 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
 
 Engine::~Engine() {
   // Everything that may hold textures or run callbacks goes before the backend and SDL.
+  http_.cancelAll();
   transitions_.cancelAll();
   timers_.cancelAll();
   frameListeners_.clear();
@@ -163,6 +164,7 @@ void Engine::frame() {
   }
   std::erase_if(frameListeners_, [](const auto& p) { return !p.second; });
 
+  http_.pump();
   audio_->pump();
   const size_t np = pumps_.size();
   for (size_t i = 0; i < np; ++i) {

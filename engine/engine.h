@@ -17,6 +17,7 @@
 #include "engine/backend.h"
 #include "engine/display.h"
 #include "engine/fonts.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/render.h"
 #include "engine/text_field.h"
@@ -62,6 +63,8 @@ class Engine {
   Audio& audio() { return *audio_; }
   // The recorder when sound is recorded rather than played, else nullptr.
   RecordingAudio* audioRecorder() { return recorder_; }
+  // HTTP requests; their replies arrive between frames.
+  Http& http() { return http_; }
   // Documents folder, language, platform, browser, status bar, random numbers.
   Device& device() { return device_; }
   // The one generator of random numbers, seeded from the configuration.
@@ -129,6 +132,8 @@ class Engine {
   bool quit_ = false;
   RenderStats lastStats_;
   std::weak_ptr<TextField> focusField_;
+  // Last, so that it goes first: no reply is delivered into a half torn-down engine.
+  Http http_;
 };
 
 // [SECTION] Making display objects. Without a parent an object goes onto the stage.
