@@ -91,7 +91,8 @@ void DisplayObject::removeSelf() {
 }
 
 void DisplayObject::toFront() {
-  if (!parent_) return;
+  // A removed object keeps its place: taking it out would only lose it from its removed group.
+  if (!parent_ || removed_) return;
   auto keep = shared_from_this();
   Group* p = parent_;
   p->detach(this);
@@ -99,7 +100,7 @@ void DisplayObject::toFront() {
 }
 
 void DisplayObject::toBack() {
-  if (!parent_) return;
+  if (!parent_ || removed_) return;
   auto keep = shared_from_this();
   Group* p = parent_;
   p->detach(this);
@@ -127,6 +128,10 @@ Vec2 DisplayObject::contentToLocal(double cx, double cy) const {
 }
 
 // [SECTION] Group
+
+Group::~Group() {
+  for (auto& c : children_) c->parent_ = nullptr;
+}
 
 void Group::insert(const DisplayObjectPtr& child) { insert(children_.size(), child); }
 

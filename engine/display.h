@@ -119,6 +119,8 @@ using DisplayObjectPtr = std::shared_ptr<DisplayObject>;
 class Group : public DisplayObject {
  public:
   Group() : DisplayObject(Kind::group) {}
+  // Children that outlive their group (through handles elsewhere) are left without a parent.
+  ~Group() override;
 
   // Appends the child on top, or puts it at a position (0 = bottom); a child that sits in another
   // group moves here. Inserting a removed object or an ancestor of this group does nothing.

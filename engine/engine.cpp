@@ -315,12 +315,12 @@ void TransitionApi::cancel(const DisplayObjectPtr& target) const { eng().transit
 
 TimerHandle TimerApi::performWithDelay(double delay, std::function<void()> fn, int iterations) const {
   return eng().timers().performWithDelay(
-      delay, [fn = std::move(fn)](int) { fn(); }, iterations, eng().now());
+      delay, [fn = std::move(fn)](int) { if (fn) fn(); }, iterations, eng().now());
 }
 TimerHandle TimerApi::performWithDelay(double delay, std::function<void()> fn, int iterations,
                                        const DisplayObjectPtr& owner) const {
   return eng().timers().performWithDelay(
-      delay, [fn = std::move(fn)](int) { fn(); }, iterations, eng().now(), owner);
+      delay, [fn = std::move(fn)](int) { if (fn) fn(); }, iterations, eng().now(), owner);
 }
 void TimerApi::cancel(TimerHandle h) const { eng().timers().cancel(h); }
 

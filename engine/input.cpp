@@ -28,7 +28,11 @@ void collectHits(const DisplayObjectPtr& obj, double x, double y, std::vector<Di
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) collectHits(*it, x, y, out);
     return;
   }
-  const Vec2 l = obj->contentToLocal(x, y);
+  // An object scaled to nothing covers no area; the inverse of its transform would send every
+  // point to its origin and let it take touches anywhere.
+  const Affine toContent = obj->contentTransform();
+  if (std::abs(toContent.determinant()) < 1e-12) return;
+  const Vec2 l = toContent.inverse().apply({x, y});
   if (obj->localBox().contains(l.x, l.y)) out.push_back(obj);
 }
 
