@@ -36,6 +36,7 @@ SDL_Texture* makePremultiplied(SDL_Renderer* renderer, const Bitmap& bitmap) {
       p[y * pitch + x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, copy);
+  if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   SDL_FreeSurface(copy);
   return t;
 }
@@ -106,6 +107,8 @@ SDL_Texture* SdlPainter::textureFor(const Bitmap& bitmap, bool premultiplied) {
   }
   auto up = std::make_shared<UploadedTexture>();
   up->texture = SDL_CreateTextureFromSurface(renderer_, bitmap.surface());
+  // Scaled pictures (glows drawn many times their size) are smoothed, on the software renderer too.
+  if (up->texture) SDL_SetTextureScaleMode(up->texture, SDL_ScaleModeLinear);
   up->rendererAlive = alive_;
   if (!up->texture) {
     diag(std::string("Cannot upload a picture: ") + SDL_GetError());
