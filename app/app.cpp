@@ -1,12 +1,171 @@
 #include "app/app.h"
 
-#include "app/demo_scene.h"
+#include <cmath>
+
+#include "app/config.h"
+#include "app/globals.h"
+#include "core/helpers.h"
+#include "core/loader.h"
+#include "core/settings.h"
+#include "core/sounds.h"
+#include "engine/log.h"
+#include "engine/probe.h"
+#include "screens/texts.h"
+#include "screens/title.h"
+#include "game/game.h"
 
 namespace kx {
 
-void startApp(Engine& engine) {
-  // The loading screen and the title replace the demo scene once they exist.
-  demo::build(engine);
+namespace {
+App* current = nullptr;
+}
+
+App* currentApp() { return current; }
+
+void setScreenMetrics(double visibleW, double visibleH) {
+  deviceW = visibleW;
+  deviceH = visibleH;
+  // The content area sits at the visible area's top-left corner.
+  left = 0;
+  top = 0;
+  right = left + deviceW;
+  bottom = top + deviceH;
+  vw = deviceW / 100;
+  vh = deviceH / 100;
+  centerX = left + deviceW / 2;
+  centerY = top + deviceH / 2;
+}
+
+int wifiEnabled() {
+  std::string host;
+  int port = 0;
+  isOnline = config::splitHostPort(config::serverAddress(), host, port) &&
+             probeConnect(host, port, config::kProbeTimeoutMs);
+  return isOnline ? 1 : 0;
+}
+
+App::App(Engine& engine) : engine_(engine) {
+  current = this;
+  resetGlobals();
+  resetSounds();
+
+  // 1-2. Version and edition; the ads module does nothing in this edition.
+  print("FREE VERSION = " + std::string(asv ? "true" : "false"));
+
+  // 3-4. Diagnostics only on the desktop build.
+  platform = engine.device().platformName();
+  setDiagnosticsEnabled(platform == "Win");
+
+  // 5. Fonts and screen metrics.
+  Font1 = Fonts::kYanoneBold;
+  Font2 = Fonts::kDejaVuSans;
+  setScreenMetrics(engine.visibleWidth(), engine.visibleHeight());
+
+  // 7. Language and texts.
+  std::string language = engine.device().language().substr(0, 2);
+  for (char& c : language) c = char(std::tolower(static_cast<unsigned char>(c)));
+  lang = language;
+  Texts = &textsFor(lang);
+
+  // 9. Window conventions and the well.
+  isHD = deviceH >= 1024;
+  winAlpha = 0.85;
+  GUIScale = isHD ? 2 : 1;
+  cols = 10;
+  rows = 20;
+  squareW = std::floor(deviceH * 0.8 / rows + 0.5);
+
+  // 10. Channel 1 is the music's for the whole run.
+  engine.audio().reserveChannels(1);
+  muted = false;
+
+  // 11. Brick colours and catalogue.
+  brickColors = {{1, 0.25f, 0.25f, 1}, {0.25f, 1, 0.25f, 1}, {0.5f, 0.5f, 1, 1},    {1, 1, 1, 1},
+                 {0.25f, 1, 1, 1},     {1, 0.25f, 1, 1},     {1, 1, 0.25f, 1},      {1, 0.5f, 0, 1},
+                 {0, 1, 0.5f, 1},      {0.75f, 0, 1, 1}};
+  brickData = {"0 1 2 3|0 0 0 0|5|2",     "0 1 2 2|0 0 0 1|3|2", "0 1 2 0|0 0 0 1|8|2",
+               "0 1 1 2|0 0 1 1|1|3",     "1 2 0 1|0 0 1 1|2|4", "0 1 0 1|0 0 1 1|7|1",
+               "0 1 2 1|0 0 0 1|6|2",     "0 1|0 0|8|1",         "0 0 0|0 1 2|2|2",
+               "0 1 2|0 0 1|2|2",         "0 1 2|1 0 0|3|2",     "0 1 2 3|0 0 1 1|4|2",
+               "0 1 2 3|1 1 0 0|5|2",     "0 1 0 0 1|0 0 1 2 2|6|3", "0 0 1|0 1 1|6|2",
+               "0 1 2|1 0 1|7|2",         "0 1 1 1 2|0 0 1 2 2|8|3", "0|0|0|0"};
+
+  // 12-13. Settings, their difficulty, the status bar.
+  Options = defaultOptions();
+  loadSettings();
+  engine.device().setStatusBar(Options.showBar);
+
+  // 14. Online? (The news request joins when the server protocol exists.)
+  wifiEnabled();
+
+  // 15-16. The loader starts from the next frame; the screens exist before it ends.
+  title_ = std::make_unique<TitleScreen>();
+  Title = title_.get();
+  loader_ = std::make_unique<LoaderScreen>();
+  loader_->create([this] { loadComplete(); },
+                  [](std::string_view key) { return Texts ? Texts->text(key) : std::string(); });
+
+  // 17. Back key (Escape on the desktop), suspend and resume, the screenshot key.
+  backKey_ = engine.input().addKeyListener([this](const KeyEvent& e) { return onBackKey(e); });
+  system_ = engine.input().addSystemListener([this](const SystemEvent& e) { onSystemEvent(e); });
+  if (platform == "Win") installScreenshotKey();
+}
+
+App::~App() {
+  engine_.input().removeKeyListener(backKey_);
+  engine_.input().removeSystemListener(system_);
+  if (title_) title_->cleanUp();
+  loader_.reset();
+  title_.reset();
+  engine_.transitions().cancelAll();
+  engine_.timers().cancelAll();
+  engine_.http().cancelAll();
+  resetSounds();
+  resetGlobals();
+  setDiagnosticsEnabled(true);
+  if (current == this) current = nullptr;
+}
+
+void App::loadComplete() {
+  loaded_ = true;
+  Title->create();
+}
+
+void App::Notify(const std::string& message, const std::string& title) {
+  playSound("TIME_OUT");
+  print((title.empty() ? std::string("NOTICE") : title) + ": " + message);
+}
+
+void App::exitApp(bool confirmed) {
+  if (!confirmed) {
+    // The confirmation dialog arrives with the toolkit; until then the question is only printed.
+    print(Texts ? (*Texts)["QUIT_GAME"] + "?" : "QUIT?");
+    return;
+  }
+  fadeIn(1000, [this] {
+    Title->cleanUp();
+    engine_.requestQuit();
+  });
+}
+
+int App::checkWifi() {
+  const int online = wifiEnabled();
+  if (online != 1 && Texts) print((*Texts)["NO_INTERNET"] + ": " + (*Texts)["NO_INTERNET_TXT"]);
+  return online;
+}
+
+bool App::onBackKey(const KeyEvent& e) {
+  // Only the back key (the desktop's Escape) belongs to this chain; every other key goes on to the
+  // game's controls.
+  if (e.keyName != "back") return false;
+  if (e.phase != KeyPhase::up) return true;
+  // Windows, the instructions overlay and the game join the chain with their issues.
+  return true;
+}
+
+void App::onSystemEvent(const SystemEvent& e) {
+  // Pausing a running game on suspend arrives with the game.
+  if (e.type == SystemEventType::resume) print("RESUMED!");
 }
 
 }  // namespace kx

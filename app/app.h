@@ -1,12 +1,56 @@
-// Building the whole app from nothing on a given engine (window or headless).
+// The whole app on one engine: start-up builds every module and value from nothing in its fixed
+// order; destroying the App puts every app-wide value back, so a test or the sim can start afresh.
 #pragma once
+
+#include <memory>
 
 #include "engine/engine.h"
 
 namespace kx {
 
-// Builds every module and value of the app on the engine's stage and starts it. Until the game's
-// own screens exist this is the engine's demo scene.
-void startApp(Engine& engine);
+class LoaderScreen;
+class TitleScreen;
+class GameScreen;
+
+class App {
+ public:
+  // Runs the start-up on the engine; from the next frame on the loader loads one item per frame.
+  explicit App(Engine& engine);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  LoaderScreen& loader() { return *loader_; }
+  // True once the loader has handed over to the title.
+  bool loaded() const { return loaded_; }
+
+  // App-wide dialogs. Until the toolkit's dialogs exist they print their message.
+  void Notify(const std::string& message, const std::string& title = "");
+  // Without confirmation: asks first (prints until the dialog exists); with: fades to white,
+  // tears the title down and ends the app.
+  void exitApp(bool confirmed = false);
+  // Runs the connectivity probe (sets isOnline); 1 when online.
+  int checkWifi();
+  void loadComplete();
+
+ private:
+  bool onBackKey(const KeyEvent& e);
+  void onSystemEvent(const SystemEvent& e);
+  Engine& engine_;
+  std::unique_ptr<LoaderScreen> loader_;
+  std::unique_ptr<TitleScreen> title_;
+  ListenerId backKey_ = 0, system_ = 0;
+  bool loaded_ = false;
+};
+
+// The running app, or nullptr (the app-wide dialogs are reached through it).
+App* currentApp();
+
+// The connectivity probe: a connection to the leaderboard server within 2 s; sets isOnline and
+// returns 1 when it connects, 0 otherwise.
+int wifiEnabled();
+
+// Sets every app-wide value of the screen metrics from a visible area (content units).
+void setScreenMetrics(double visibleW, double visibleH);
 
 }  // namespace kx

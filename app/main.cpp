@@ -4,15 +4,22 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/config.h"
 #include "engine/engine.h"
 
 int main(int, char**) {
-  kx::Engine engine(kx::makeWindowBackend());
+  kx::EngineConfig cfg;
+  cfg.contentWidth = kx::config::kContentWidth;
+  cfg.contentHeight = kx::config::kContentHeight;
+  cfg.fps = kx::config::kFramesPerSecond;
+  kx::Engine engine(kx::makeWindowBackend(), cfg);
   if (!engine.ok()) {
     std::fputs("Korvalux cannot open its window (is a display available?)\n", stderr);
     return 1;
   }
-  kx::startApp(engine);
-  engine.run();
+  {
+    kx::App app(engine);
+    engine.run();
+  }
   return 0;
 }

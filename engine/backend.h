@@ -14,8 +14,9 @@
 
 namespace kx {
 
-// Which painter draws the frames. Automatic: headless, SDL's software renderer; in a window, the
-// window's GPU renderer, or our CPU painter when the only renderer is a software one.
+// Which painter draws the frames. Automatic: headless, our CPU painter (what the window uses on a
+// machine without a GPU); in a window, the window's GPU renderer, or the CPU painter when the only
+// renderer is a software one. SDL's own software renderer stays available headless as "sdl".
 enum class PainterKind { automatic, sdl, cpu };
 
 struct EngineConfig {

@@ -33,7 +33,7 @@ void HeadlessBackend::pollEvents(std::vector<RawEvent>& out) {
 
 Painter* HeadlessBackend::painter() {
   if (painter_) return painter_.get();
-  if (kind_ == PainterKind::cpu) {
+  if (kind_ != PainterKind::sdl) {
     painter_ = std::make_unique<CpuPainter>();
     return painter_.get();
   }

@@ -1,5 +1,6 @@
 // The headless backend: no window; a virtual clock that advances exactly one frame per step; the
-// tree drawn by SDL's software renderer into an offscreen surface only when a picture is asked for;
+// tree drawn offscreen only when a picture is asked for (by our CPU painter, or by SDL's software
+// renderer on a surface);
 // events pushed by the caller (tests, the sim).
 #pragma once
 

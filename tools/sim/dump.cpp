@@ -1,5 +1,9 @@
 #include "tools/sim/dump.h"
 
+#include "app/globals.h"
+#include "core/loader.h"
+#include "core/sounds.h"
+
 namespace kx::sim {
 
 nlohmann::json dumpObject(const DisplayObject& obj) {
@@ -25,8 +29,69 @@ nlohmann::json dumpObject(const DisplayObject& obj) {
   return j;
 }
 
-nlohmann::json dumpState(Engine& engine) {
+namespace {
+
+nlohmann::json dumpOptions(const OptionsRecord& o) {
+  nlohmann::json j = {{"lastNewsID", o.lastNewsID},     {"brickStyle", o.brickStyle},
+                      {"minFX", o.minFX},               {"rotateCW", o.rotateCW},
+                      {"showControls", o.showControls}, {"controlsLeft", o.controlsLeft},
+                      {"fxVolume", o.fxVolume},         {"musicVolume", o.musicVolume},
+                      {"difficulty", o.difficulty},     {"hideInstructions", o.hideInstructions},
+                      {"showBar", o.showBar},           {"forceCustomAds", o.forceCustomAds}};
+  if (o.adClickURL) j["adClickURL"] = *o.adClickURL;
+  if (o.bannerImg) j["bannerImg"] = *o.bannerImg;
+  if (o.interstitialImg) j["interstitialImg"] = *o.interstitialImg;
+  return j;
+}
+
+nlohmann::json dumpGlobals() {
+  return {{"VERSION", VERSION},
+          {"asv", asv},
+          {"platform", platform},
+          {"Font1", Font1},
+          {"Font2", Font2},
+          {"lang", lang},
+          {"deviceW", deviceW},
+          {"deviceH", deviceH},
+          {"left", left},
+          {"top", top},
+          {"right", right},
+          {"bottom", bottom},
+          {"vw", vw},
+          {"vh", vh},
+          {"centerX", centerX},
+          {"centerY", centerY},
+          {"isHD", isHD},
+          {"winAlpha", winAlpha},
+          {"GUIScale", GUIScale},
+          {"cols", cols},
+          {"rows", rows},
+          {"squareW", squareW},
+          {"muted", muted},
+          {"isOnline", isOnline},
+          {"moveDownInterval", moveDownInterval},
+          {"linesToGet", linesToGet},
+          {"linesToRemove", linesToRemove},
+          {"lineBonusTime", lineBonusTime},
+          {"useAdvancedBricks", useAdvancedBricks},
+          {"showGhost", showGhost},
+          {"showGrid", showGrid},
+          {"atlasesLoaded", Sheet1Tex != nullptr && Sheet2Tex != nullptr}};
+}
+
+}  // namespace
+
+nlohmann::json dumpState(Engine& engine, App* app) {
   nlohmann::json j;
+  if (app) {
+    j["globals"] = dumpGlobals();
+    j["Options"] = dumpOptions(Options);
+    j["loader"] = {{"step", app->loader().step()},
+                   {"steps", app->loader().steps()},
+                   {"fraction", app->loader().fraction()},
+                   {"loaded", app->loaded()},
+                   {"soundsLoaded", soundsLoaded()}};
+  }
   j["clock"] = engine.now();
   j["frame"] = engine.frameCount();
   j["visible"] = {{"width", engine.visibleWidth()}, {"height", engine.visibleHeight()}};
@@ -43,9 +108,13 @@ nlohmann::json dumpState(Engine& engine) {
     j["textField"] = nullptr;
   auto& sounds = j["sounds"] = nlohmann::json::array();
   if (const RecordingAudio* rec = engine.audioRecorder())
-    for (const auto& p : rec->plays())
-      sounds.push_back({{"path", p.path}, {"channel", p.channel}, {"loops", p.loops}, {"volume", p.volume},
+    for (const auto& p : rec->plays()) {
+      // Paths below the resource folder are shown as the game names them ("snd/cheers.ogg").
+      const std::string& dir = engine.resourceDir();
+      const std::string path = p.path.rfind(dir, 0) == 0 ? p.path.substr(dir.size()) : p.path;
+      sounds.push_back({{"path", path}, {"channel", p.channel}, {"loops", p.loops}, {"volume", p.volume},
                         {"time", p.time}});
+    }
   j["stage"] = dumpObject(*engine.stage());
   return j;
 }

@@ -3,11 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app.h"
 #include "engine/engine.h"
 
 namespace kx::sim {
 
 nlohmann::json dumpObject(const DisplayObject& obj);
-nlohmann::json dumpState(Engine& engine);
+// With an app, also its values: globals, Options, the loader.
+nlohmann::json dumpState(Engine& engine, App* app = nullptr);
 
 }  // namespace kx::sim

@@ -8,12 +8,15 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "app/config.h"
+#include "app/demo_scene.h"
 #include "tools/sim/dump.h"
 
 namespace kx::sim {
 
 ScriptRunner::ScriptRunner() = default;
 ScriptRunner::~ScriptRunner() {
+  app_.reset();
   engine_.reset();
   dropScratch();
 }
@@ -25,6 +28,7 @@ void ScriptRunner::dropScratch() {
 }
 
 void ScriptRunner::restart() {
+  app_.reset();
   engine_.reset();
   dropScratch();
   auto backend = makeHeadlessBackend();
@@ -45,7 +49,8 @@ void ScriptRunner::restart() {
     cfg.device.documentsDir = scratch_;
   }
   engine_ = std::make_unique<Engine>(std::move(backend), cfg);
-  startApp(*engine_);
+  if (setup_.demo) demo::build(*engine_);
+  else app_ = std::make_unique<App>(*engine_);
 }
 
 void ScriptRunner::ensureStarted() {
@@ -82,7 +87,14 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
   };
 
   // Set-up commands restart the app with the new setting.
-  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter" || cmd == "platform") {
+  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter" || cmd == "platform" ||
+      cmd == "scene") {
+    if (cmd == "scene") {
+      std::string which;
+      in >> which;
+      if (which != "app" && which != "demo") return fail("scene must be app or demo");
+      setup_.demo = which == "demo";
+    }
     if (cmd == "platform" && !(in >> setup_.platform)) return fail("platform needs a name");
     if (cmd == "painter") {
       std::string kind;
@@ -151,7 +163,7 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
     std::string file;
     if (!(in >> file)) return fail("dump needs a file name");
     std::ofstream out(file);
-    out << dumpState(*engine_).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    out << dumpState(*engine_, app_.get()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     if (!out) return fail("cannot write " + file);
   } else if (cmd == "expect") {
     std::string pointer, op, rest;
@@ -159,7 +171,7 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
     std::getline(in, rest);
     const auto expected = nlohmann::json::parse(rest, nullptr, false);
     if (expected.is_discarded()) return fail("expect: the value is not JSON: " + rest);
-    const nlohmann::json state = dumpState(*engine_);
+    const nlohmann::json state = dumpState(*engine_, app_.get());
     nlohmann::json::json_pointer ptr;
     try {
       ptr = nlohmann::json::json_pointer(pointer);

@@ -11,7 +11,7 @@
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
 //                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
 //   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
-//   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu | platform NAME
+//   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu | platform NAME | scene app|demo
 //                       (without `docs`, each start gets a new empty scratch folder)
 //                       set-up: they restart the app with that setting
 // Blank lines and lines starting with # are skipped.
@@ -22,6 +22,7 @@
 #include <string>
 
 #include "engine/backend_headless.h"
+#include "app/app.h"
 #include "engine/engine.h"
 
 namespace kx::sim {
@@ -33,6 +34,7 @@ struct Setup {
   std::string platform;
   double width = 720, height = 1280;
   PainterKind painter = PainterKind::automatic;
+  bool demo = false;  // the engine's demo scene instead of the app
 };
 
 class ScriptRunner {
@@ -44,6 +46,7 @@ class ScriptRunner {
   // One step; false and `error` set when it fails.
   bool step(const std::string& line, std::string& error);
   Engine* engine() { return engine_.get(); }
+  App* app() { return app_.get(); }
 
  private:
   void restart();
@@ -53,6 +56,7 @@ class ScriptRunner {
   Setup setup_;
   std::string scratch_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<App> app_;
   HeadlessBackend* backend_ = nullptr;
 };
 

@@ -1,0 +1,28 @@
+// Build configuration: the engine's content settings and the makers' details. The leaderboard
+// server's address can be overridden on the desktop with KORVALUX_SERVER (a full http:// address).
+#pragma once
+
+#include <string>
+
+namespace kx::config {
+
+inline constexpr double kContentWidth = 720;
+inline constexpr double kContentHeight = 1280;
+inline constexpr double kFramesPerSecond = 30;
+inline constexpr int kAudioRate = 44100;
+
+inline const std::string kMakersWebAddress = "WWW.KORVALUX.NET";
+inline const std::string kMakersWebSite = "https://www.korvalux.net/";  // + "de" or "en"
+inline const std::string kCopyright = "\xC2\xA9 2026 KORVALUX. ALL RIGHTS RESERVED.";
+inline const std::string kStoreListing = "https://www.korvalux.net/store/";
+
+// The leaderboard server (its script path is part of the wire format).
+inline const std::string kDefaultServer = "http://127.0.0.1:8080";
+inline constexpr int kProbeTimeoutMs = 2000;
+
+// The server address in force: KORVALUX_SERVER when it is an http(s) address, else the default.
+std::string serverAddress();
+// Host and port of an http(s) address ("http://h:p/..." → h, p; port 80 or 443 when absent).
+bool splitHostPort(const std::string& address, std::string& host, int& port);
+
+}  // namespace kx::config

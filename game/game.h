@@ -1,0 +1,203 @@
+// The game module: one record of the state of a game and its operations, reached through the
+// global handle `Game`. The methods are spread over files by concern:
+//   well.cpp      create, start, setBackground, the well's cells, cleanUp
+//   bricks.cpp    the brick catalogue, cell sprites, the preview, spawning, lift and draw
+//   movement.cpp  collision, steps, landing, rotation, the drop and the drop guide
+//   lines.cpp     the line check, the row shift, the UFO's auto-removal, grid queries
+//   scoring.cpp   scoring, the bonus timer, stage-ups, the end bonuses, the dials
+//   loop.cpp      the per-frame update
+//   controls.cpp  gestures, the control buttons and the desktop keys
+//   music.cpp     the tracks and mute
+//   flow.cpp      pause and game over
+#pragma once
+
+#include <array>
+#include <optional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/engine.h"
+
+namespace kx {
+
+// [SECTION] Bricks and cells
+
+// A brick of the catalogue, placed in the well: cell i sits at (c + cs[i], r + rs[i]).
+struct BrickRecord {
+  int pieces = 0;
+  int typ = 0;  // catalogue index, 1-based
+  int c = 0, r = 0;
+  std::vector<int> cs, rs;
+  Color color{1, 1, 1, 1};
+  int rot = 1;  // the pivot cell's number, 1-based
+};
+
+// One cell of the well (and of previews and decorations): a shadow and a face tinted with the
+// cell's colour. `filled` is the grid's flag; the sprite's visibility is separate.
+class CellSprite : public Group {
+ public:
+  void setColor(Color c);
+  Color getColor() const { return color_; }
+  bool filled = false;
+  ImagePtr shadow, face;
+
+ private:
+  Color color_{1, 1, 1, 1};
+};
+using CellSpritePtr = std::shared_ptr<CellSprite>;
+
+// [SECTION] Dials
+
+// Ten segments and ten glows around a centre: the bonus timer and the stage progress.
+struct Dial {
+  GroupPtr group;
+  std::vector<ImagePtr> segments, glows;
+  int perc = 0;  // lit segments, 0..10
+  struct Change {
+    bool changed = false;
+    int val = 0;
+  };
+  void createBars(double start = 0);
+  Change showPercent(double fraction);
+  static const std::array<Color, 10>& rampColors();
+};
+
+// A control button beside the well: its picture, its action and its normal scale.
+struct ControlButton {
+  ImagePtr image;
+  std::string key;
+  double oScale = 1;
+};
+
+// [SECTION] The module
+
+class GameScreen {
+ public:
+  GameScreen();
+  ~GameScreen();
+
+  // well.cpp
+  void create();
+  void start();
+  void setBackground();
+  // tearDown() and then a new game (restart) or the title.
+  void cleanUp(bool restart = false);
+  // Removes everything of the game and leaves no timer, tween or listener behind; opens nothing.
+  // Safe when no game is built.
+  void tearDown();
+
+  // bricks.cpp
+  static BrickRecord getBrickData(int index);
+  static CellSpritePtr createSquareSprite(std::optional<Color> color = {}, const GroupPtr& parent = nullptr,
+                                          bool centred = false, std::optional<double> shadowOffset = {});
+  void newPreviewBrick(bool show = true);
+  void newBrick();
+  void lift();
+  void draw(bool noGuide = false);
+
+  // movement.cpp
+  bool isBlocked(int c, int r, const std::vector<int>& cs, const std::vector<int>& rs) const;
+  bool move(int dc, int dr, bool silent = false);
+  void drop();
+  bool rotate(int direction);
+  void drawGhost();
+
+  // lines.cpp
+  void lineCheck();
+  void shiftLines(const std::vector<int>& removedRows);
+  void autoRemoveLines();
+  void safetyCheck();
+  int getFirstFilledRow();
+  void ufoIn();
+  void ufoOut();
+  // Ends a running auto-removal, its UFO and sound, and a pending row shift.
+  void stopLineWork();
+
+  // scoring.cpp
+  void scoreClearing(int n);
+  void stageUp();
+  void updateBonusDial(double now);
+  // The additions of the result window, in its order, and the final score.
+  struct EndBonus {
+    int durationSeconds = 0;
+    int linesPerMin = 0;
+    std::array<long long, 8> additions{};
+    long long finalScore = 0;
+  };
+  EndBonus computeEndBonus(double now) const;
+  void createBars();
+  void showScores();
+
+  // loop.cpp
+  void update(double now);
+
+  // controls.cpp
+  bool touchListener(const TouchEvent& e);
+  void createButtons();
+  bool onKey(const KeyEvent& e);
+
+  // music.cpp
+  void nextTrack(bool keep = false);
+  void stopMusic();
+  void toggleMute(bool force = false);
+
+  // flow.cpp
+  void togglePause(bool force = false);
+  void gameOver();
+
+  // [SECTION] State (names as the game has always used them)
+  std::string keyDown;
+  int nextBrickType = 0;  // 0: absent
+  int bricksToUse = 7;
+  int bgNum = 1;
+  int level = 1;
+  std::optional<BrickRecord> Brick;
+  std::string gameState;  // "", "GAME", "GAMEOVER"
+  bool paused = false;
+  double currMoveDownInterval = 1250;
+  double lastMoveDown = 0;
+  double lastLineTime = -9999;
+  double gameStart = 0;
+  double lastAlarm = 0;
+  int currTrack = 0;
+  long long score = 0;
+  int lines = 0;
+  int linesTotal = 0, bonusTotal = 0, doublesTotal = 0, triplesTotal = 0, quadrosTotal = 0;
+  bool awaitingLineShift = false;
+  TimerHandle lineShiftTimer;
+  double gameX = 0, gameY = 0;
+  int autoRemoveCnt = 0;  // kept from game to game
+  double pauseStart = 0;  // kept from game to game
+  TimerHandle autoRemoveTimer;
+  // Bricks are drawn from a generator of their own, seeded once per game, so that a game is
+  // repeatable from its seed and its inputs.
+  uint64_t brickSeed = 0;
+  std::mt19937_64 brickRandom;
+
+  // The touch area's fields for the touch in progress.
+  double touchRefX = 0, touchRefY = 0, touchStartX = 0, touchStartY = 0;
+  double touchLastMove = 0, touchStartTime = 0;
+  bool touchActive = false;
+
+  // [SECTION] Display handles
+  GroupPtr GrpScreen, GrpCorners, GrpScrollBG, GrpBackFX, GrpFrameFX, GrpGhost, GrpSquares, GrpPreview;
+  GroupPtr GrpScreenText, GrpUfo, Grid;
+  ImagePtr Spiral;
+  ShapePtr TouchArea, SprGridFlash, SprPauseOverlay, SmokeLayer;
+  GroupPtr SprRemovedLines;
+  TextPtr TxtScore, TxtStage;
+  std::vector<ControlButton> Buttons;
+  ImagePtr ButMute;
+  Dial ScoreDial, StageDial;
+  // Map[c][r]: the well's cells, made once per game.
+  std::vector<std::vector<CellSpritePtr>> Map;
+  SoundHandle Music;
+
+ private:
+  ListenerId updateListener_ = 0, keyListener_ = 0;
+};
+
+}  // namespace kx
