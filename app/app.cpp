@@ -102,6 +102,8 @@ App::App(Engine& engine) : engine_(engine) {
   title_ = std::make_unique<TitleScreen>();
   Title = title_.get();
   loader_ = std::make_unique<LoaderScreen>();
+  game_ = std::make_unique<GameScreen>();
+  Game = game_.get();
   loader_->create([this] { loadComplete(); },
                   [](std::string_view key) { return Texts ? Texts->text(key) : std::string(); });
 
@@ -115,8 +117,10 @@ App::~App() {
   engine_.input().removeKeyListener(backKey_);
   engine_.input().removeSystemListener(system_);
   if (title_) title_->cleanUp();
+  if (game_) game_->tearDown();
   loader_.reset();
   title_.reset();
+  game_.reset();
   engine_.transitions().cancelAll();
   engine_.timers().cancelAll();
   engine_.http().cancelAll();
@@ -159,12 +163,16 @@ bool App::onBackKey(const KeyEvent& e) {
   // game's controls.
   if (e.keyName != "back") return false;
   if (e.phase != KeyPhase::up) return true;
-  // Windows, the instructions overlay and the game join the chain with their issues.
+  // The windows and the instructions overlay join the chain with their issues; after a game the
+  // interim end returns to the title by itself.
+  if (Game && Game->gameState == "GAME") Game->togglePause();
   return true;
 }
 
 void App::onSystemEvent(const SystemEvent& e) {
-  // Pausing a running game on suspend arrives with the game.
+  // A resumed app always finds a running game paused.
+  if (e.type == SystemEventType::suspend && Game && Game->gameState == "GAME" && !Game->paused)
+    Game->togglePause(true);
   if (e.type == SystemEventType::resume) print("RESUMED!");
 }
 

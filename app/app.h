@@ -39,6 +39,7 @@ class App {
   Engine& engine_;
   std::unique_ptr<LoaderScreen> loader_;
   std::unique_ptr<TitleScreen> title_;
+  std::unique_ptr<GameScreen> game_;
   ListenerId backKey_ = 0, system_ = 0;
   bool loaded_ = false;
 };

@@ -181,6 +181,11 @@ class GameScreen {
   double touchRefX = 0, touchRefY = 0, touchStartX = 0, touchStartY = 0;
   double touchLastMove = 0, touchStartTime = 0;
   bool touchActive = false;
+  // The get-ready phase's wait before play starts (well.cpp); cancelled by tearDown.
+  TimerHandle startTimer;
+  // The auto-removal's pending one-row shift (lines.cpp), and the UFO's looping sound, loaded once.
+  TimerHandle autoShiftTimer;
+  SoundHandle UfoSound;
 
   // [SECTION] Display handles
   GroupPtr GrpScreen, GrpCorners, GrpScrollBG, GrpBackFX, GrpFrameFX, GrpGhost, GrpSquares, GrpPreview;

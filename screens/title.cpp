@@ -9,6 +9,7 @@
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/game.h"
 
 namespace kx {
 
@@ -146,6 +147,19 @@ void TitleScreen::create() {
   audio.play(Music, {.channel = 1, .loops = -1});
 
   fadeOut();
+
+  // Until the main menu and the difficulty window exist (their issues replace this), a tap anywhere
+  // on the title starts a game at the saved difficulty, through the white fade.
+  startingGame_ = false;
+  GrpScreen->setTapListener([this](const TapEvent&) {
+    if (startingGame_ || !Game) return true;
+    startingGame_ = true;
+    fadeIn(750, [this] {
+      cleanUp();
+      Game->create();
+    });
+    return true;
+  });
 
   updateListener_ = engine->addFrameListener([this](double) { update(); });
 }

@@ -43,6 +43,7 @@ class TitleScreen {
 
   ListenerId updateListener_ = 0;
   std::vector<TimerHandle> soundTimers_;
+  bool startingGame_ = false;
 };
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "core/loader.h"
 #include "core/sounds.h"
+#include "game/game.h"
 
 namespace kx::sim {
 
@@ -79,6 +80,59 @@ nlohmann::json dumpGlobals() {
           {"atlasesLoaded", Sheet1Tex != nullptr && Sheet2Tex != nullptr}};
 }
 
+nlohmann::json dumpColor(const Color& c) { return {c.r, c.g, c.b}; }
+
+nlohmann::json dumpGame(const GameScreen& g) {
+  nlohmann::json j = {{"gameState", g.gameState},
+                      {"keyDown", g.keyDown},
+                      {"paused", g.paused},
+                      {"level", g.level},
+                      {"score", g.score},
+                      {"lines", g.lines},
+                      {"linesTotal", g.linesTotal},
+                      {"bonusTotal", g.bonusTotal},
+                      {"doublesTotal", g.doublesTotal},
+                      {"triplesTotal", g.triplesTotal},
+                      {"quadrosTotal", g.quadrosTotal},
+                      {"nextBrickType", g.nextBrickType},
+                      {"bricksToUse", g.bricksToUse},
+                      {"bgNum", g.bgNum},
+                      {"currMoveDownInterval", g.currMoveDownInterval},
+                      {"lastMoveDown", g.lastMoveDown},
+                      {"lastLineTime", g.lastLineTime},
+                      {"gameStart", g.gameStart},
+                      {"currTrack", g.currTrack},
+                      {"awaitingLineShift", g.awaitingLineShift},
+                      {"autoRemoveCnt", g.autoRemoveCnt},
+                      {"ufo", g.GrpUfo != nullptr},
+                      {"gameX", g.gameX},
+                      {"gameY", g.gameY},
+                      {"brickSeed", g.brickSeed}};
+  if (g.Brick) {
+    const BrickRecord& b = *g.Brick;
+    j["Brick"] = {{"typ", b.typ}, {"c", b.c}, {"r", b.r}, {"cs", b.cs}, {"rs", b.rs}, {"rot", b.rot},
+                  {"pieces", b.pieces}, {"color", dumpColor(b.color)}};
+  } else {
+    j["Brick"] = nullptr;
+  }
+  // The grid as rows of text ("." empty, "#" filled) and the colour of every filled cell.
+  auto& grid = j["grid"] = nlohmann::json::array();
+  auto& colors = j["gridColors"] = nlohmann::json::object();
+  if (!g.Map.empty()) {
+    for (int r = 0; r < rows; ++r) {
+      std::string line;
+      for (int c = 0; c < cols && c < int(g.Map.size()); ++c) {
+        const auto& cell = r < int(g.Map[c].size()) ? g.Map[c][r] : nullptr;
+        const bool filled = cell && cell->filled;
+        line += filled ? '#' : '.';
+        if (filled) colors[std::to_string(c) + "," + std::to_string(r)] = dumpColor(cell->getColor());
+      }
+      grid.push_back(line);
+    }
+  }
+  return j;
+}
+
 }  // namespace
 
 nlohmann::json dumpState(Engine& engine, App* app) {
@@ -91,6 +145,7 @@ nlohmann::json dumpState(Engine& engine, App* app) {
                    {"fraction", app->loader().fraction()},
                    {"loaded", app->loaded()},
                    {"soundsLoaded", soundsLoaded()}};
+    j["game"] = Game ? dumpGame(*Game) : nlohmann::json(nullptr);
   }
   j["clock"] = engine.now();
   j["frame"] = engine.frameCount();

@@ -1,0 +1,251 @@
+// Complete rows and the delayed shift that closes their gaps, the UFO that clears bottom rows after
+// every stage-up, and two small grid queries.
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "core/helpers.h"
+#include "core/sounds.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/game.h"
+
+namespace kx {
+
+namespace {
+
+// Channel 2 carries the UFO's hum; start-up keeps channel 1 for the music.
+constexpr int kUfoChannel = 2;
+
+const ImageSheet kNoSheet{};
+
+const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
+
+void scaleToWidth(const ImagePtr& image, double w) {
+  if (image->width() > 0) image->xScale = image->yScale = w / image->width();
+}
+
+}  // namespace
+
+// [SECTION] Complete rows
+
+void GameScreen::lineCheck() {
+  if (Map.empty()) return;
+  std::vector<int> removed;
+  for (int r = rows - 1; r >= 0; --r) {
+    bool complete = true;
+    for (int c = 0; c < cols && complete; ++c) complete = Map[size_t(c)][size_t(r)]->filled;
+    if (!complete) continue;
+    removed.push_back(r);
+    // The colours stay in the cells for the bursts.
+    for (int c = 0; c < cols; ++c) {
+      Map[size_t(c)][size_t(r)]->filled = false;
+      Map[size_t(c)][size_t(r)]->isVisible = false;
+    }
+  }
+  if (removed.empty()) return;
+
+  // effect: fx_frame (defaults)
+  scoreClearing(int(removed.size()));
+  showScores();
+  if (linesToGet > 0) StageDial.showPercent(double(lines) / linesToGet);
+  // effect: fx_gridFlash ()
+  playSound("LINEDROP");
+  if (Engine::current()->device().randomInt(0, 3) == 3) playSound("CHEERS");
+  // effect: fx_dropLine (each removed row; flares when two rows) or fx_dropLine2 (each row, three or four)
+  // effect: fx_showRemovedLines (removed)
+
+  // Play goes on meanwhile: the removed rows stay empty until the shift. The timer belongs to the
+  // cells' group, so it can never shift the cells of a torn-down or later game.
+  awaitingLineShift = true;
+  lineShiftTimer = timer.performWithDelay(500, [this, removed] { shiftLines(removed); }, 1, GrpSquares);
+}
+
+void GameScreen::shiftLines(const std::vector<int>& removedRows) {
+  awaitingLineShift = false;
+  if (Map.empty()) return;
+  lift();
+  // Topmost row first, so the numbers of the rows below it stay valid.
+  for (auto it = removedRows.rbegin(); it != removedRows.rend(); ++it) {
+    const int removedRow = *it;
+    if (removedRow < 0 || removedRow >= rows) continue;
+    for (int y = removedRow; y >= 1; --y) {
+      for (int x = 0; x < cols; ++x) {
+        CellSprite& to = *Map[size_t(x)][size_t(y)];
+        const CellSprite& from = *Map[size_t(x)][size_t(y - 1)];
+        to.filled = from.filled;
+        to.setColor(from.getColor());
+        to.isVisible = from.filled;
+      }
+    }
+    for (int x = 0; x < cols; ++x) {
+      Map[size_t(x)][0]->filled = false;
+      Map[size_t(x)][0]->isVisible = false;
+    }
+  }
+  // The falling brick keeps its place; only the settled rows move.
+  draw();
+  // effect: fx_shake (GrpScreen)
+}
+
+// [SECTION] The UFO's auto-removal
+
+void GameScreen::autoRemoveLines() {
+  if (Map.empty() || !GrpSquares) return;
+  // One chain of steps at a time: a step called from outside takes over the pending one.
+  timer.cancel(autoRemoveTimer);
+  auto again = [this](double delay) {
+    autoRemoveTimer = timer.performWithDelay(delay, [this] { autoRemoveLines(); }, 1, GrpSquares);
+  };
+
+  if (paused || awaitingLineShift) {
+    again(500);
+    return;
+  }
+  if (!GrpUfo) {
+    ufoIn();
+    again(1000);
+    return;
+  }
+  if (autoRemoveCnt >= linesToRemove) {
+    ufoOut();
+    // effect: fx_frame (defaults)
+    autoRemoveCnt = 0;
+    safetyCheck();
+    autoRemoveTimer = {};
+    return;
+  }
+
+  // An empty bottom row still uses up one removal.
+  ++autoRemoveCnt;
+  const int bottom = rows - 1;
+  lift();
+  int count = 0;
+  for (int c = 0; c < cols; ++c) {
+    CellSprite& cell = *Map[size_t(c)][size_t(bottom)];
+    if (cell.filled) ++count;
+    cell.filled = false;
+  }
+  draw();
+
+  if (count > 0) {
+    playSound("AUTOREMOVE");
+    // effect: fx_ufo ("FIRE")
+    // effect: fx_dropLine (rows - 1, with flares)
+    // The burst takes the row's places off the screen; a falling brick that reaches into the row
+    // has just been drawn back and stays seen.
+    for (int c = 0; c < cols; ++c) {
+      CellSprite& cell = *Map[size_t(c)][size_t(bottom)];
+      if (!cell.filled) cell.isVisible = false;
+    }
+    timer.cancel(autoShiftTimer);
+    autoShiftTimer = timer.performWithDelay(
+        250,
+        [this] {
+          autoShiftTimer = {};
+          shiftLines({rows - 1});
+        },
+        1, GrpSquares);
+  }
+  again(500);
+}
+
+void GameScreen::ufoIn() {
+  Engine* engine = Engine::current();
+  if (!engine) return;
+  Audio& audio = engine->audio();
+  audio.stop(kUfoChannel);
+  // Sound effects must not take the hum's channel while it plays.
+  audio.reserveChannels(kUfoChannel);
+  if (!audio.isLoaded(UfoSound)) UfoSound = audio.loadSound(engine->resourcePath("snd/ufo.ogg"));
+  if (!muted && UfoSound) {
+    if (audio.play(UfoSound, {.channel = kUfoChannel, .loops = -1, .fadeIn = 500}) != 0)
+      audio.setVolume(kUfoChannel, Options.fxVolume);
+  }
+
+  if (GrpUfo) delGroup(GrpUfo);
+  GrpUfo = newGroup();
+  GrpUfo->name = "GrpUfo";
+  const double wide = 5 * squareW;
+
+  auto shadow = newImage(GrpUfo, "gfx/ufo.png", squareW, gameY + squareW);
+  scaleToWidth(shadow, wide);
+  shadow->setTint({0, 0, 0, 1});
+  shadow->alpha = 0.25;
+  shadow->blendMode = BlendMode::multiply;
+
+  auto flare = newImageFrame(GrpUfo, atlas1(), "flare", 0, gameY);
+  scaleToWidth(flare, 7 * squareW);
+  flare->alpha = 0.75;
+  flare->setTint({0.5f, 1, 0.5f, 1});
+  flare->blendMode = BlendMode::add;
+  transition.to(flare, {.time = 5000, .iterations = 99, .rotation = 360});
+
+  auto picture = newImage(GrpUfo, "gfx/ufo.png", 0, gameY);
+  scaleToWidth(picture, wide);
+
+  GrpUfo->x = -picture->width() * picture->xScale;
+  transition.to(GrpUfo, {.time = 1000, .easing = easing::outSine, .x = centerX});
+}
+
+void GameScreen::ufoOut() {
+  Engine* engine = Engine::current();
+  if (!engine) return;
+  if (GrpUfo) {
+    std::weak_ptr<Group> leaving = GrpUfo;
+    transition.cancel(GrpUfo);
+    transition.to(GrpUfo, {.time = 1000,
+                           .easing = easing::inSine,
+                           .x = -GrpUfo->width(),
+                           .onComplete = [this, leaving] {
+                             auto ufo = leaving.lock();
+                             if (!ufo) return;
+                             delGroup(ufo);
+                             if (GrpUfo == ufo) GrpUfo.reset();
+                           }});
+  }
+  engine->audio().fadeOut(kUfoChannel, 1000);
+  engine->audio().reserveChannels(1);
+}
+
+void GameScreen::stopLineWork() {
+  Engine* engine = Engine::current();
+  if (engine) {
+    timer.cancel(autoRemoveTimer);
+    timer.cancel(autoShiftTimer);
+    timer.cancel(lineShiftTimer);
+  }
+  autoRemoveTimer = autoShiftTimer = lineShiftTimer = {};
+  awaitingLineShift = false;
+  autoRemoveCnt = 0;
+  if (!GrpUfo) return;
+  if (engine) {
+    delGroup(GrpUfo);
+    engine->audio().stop(kUfoChannel);
+    engine->audio().reserveChannels(1);
+  }
+  GrpUfo.reset();
+}
+
+// [SECTION] Grid queries
+
+void GameScreen::safetyCheck() {
+  for (auto& column : Map)
+    for (auto& cell : column) cell->isVisible = cell->filled;
+}
+
+int GameScreen::getFirstFilledRow() {
+  if (Map.empty()) return rows;
+  lift();
+  int first = rows;
+  for (int r = 0; r < rows && first == rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      if (Map[size_t(c)][size_t(r)]->filled) {
+        first = r;
+        break;
+      }
+  draw();
+  return first;
+}
+
+}  // namespace kx
