@@ -9,6 +9,9 @@
 //   controls.cpp  gestures, the control buttons and the desktop keys
 //   music.cpp     the tracks and mute
 //   flow.cpp      pause and game over
+//   effects_screen.cpp  corner lights, big texts, light rings, well flash, shake, trails, landing
+//                       bounce, drop streaks
+//   effects_cells.cpp   flares, rings, line drops, removed-lines highlight, coins, the UFO's beam
 #pragma once
 
 #include <array>
@@ -147,6 +150,27 @@ class GameScreen {
   // flow.cpp
   void togglePause(bool force = false);
   void gameOver();
+
+  // effects_screen.cpp. With reduced effects (Options.minFX) the effects the game switches off are
+  // not made and play no sound.
+  void fx_corners();  // starts the endless cycle of each corner light in GrpCorners
+  void showBigText(const std::string& text, std::optional<double> size = {},
+                   std::optional<double> shadowOffset = {});
+  void fx_frame(std::optional<Color> color = {}, const std::string& sound = "WOOSH1", double delay = 500);
+  void fx_gridFlash();
+  void fx_shake(const GroupPtr& group = nullptr);
+  void fx_fadeBrick(const BrickRecord& brick);
+  void fx_rumbleBrick();
+  void fx_brickDrop(const BrickRecord& copy, int landingRow);
+
+  // effects_cells.cpp
+  void fx_flare(double x, double y, std::optional<Color> color = {});
+  void fx_ring(double x, double y, std::optional<Color> color = {});
+  void fx_dropLine(int row, bool flares);
+  void fx_dropLine2(int row);
+  void fx_showRemovedLines(const std::vector<int>& rows);
+  void fx_coins(double x, double y);
+  void fx_ufoFire();
 
   // [SECTION] State (names as the game has always used them)
   std::string keyDown;
