@@ -192,10 +192,10 @@ void GameScreen::newBrick() {
   }
   draw();
   const size_t pivot = size_t(Brick->rot - 1);
-  [[maybe_unused]] const double px = gameX + (Brick->c + Brick->cs[pivot]) * squareW + squareW * 0.5;
-  [[maybe_unused]] const double py = gameY + (Brick->r + Brick->rs[pivot]) * squareW + squareW * 0.5;
-  // effect: fx_flare (px, py, no colour)
-  // effect: fx_ring (px, py, Brick->color)
+  const double px = gameX + (Brick->c + Brick->cs[pivot]) * squareW + squareW * 0.5;
+  const double py = gameY + (Brick->r + Brick->rs[pivot]) * squareW + squareW * 0.5;
+  fx_flare(px, py);
+  fx_ring(px, py, Brick->color);
   lastMoveDown = Engine::current()->now();
 }
 

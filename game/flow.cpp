@@ -100,7 +100,7 @@ void GameScreen::togglePause(bool force) {
     }
   }
   // WIN_PAUSE slides out here with the windows issue.
-  // effect: fx_gridFlash ()
+  fx_gridFlash();
 }
 
 void GameScreen::gameOver() {
@@ -110,7 +110,7 @@ void GameScreen::gameOver() {
   stopMusic();
   playSound("GAMEOVER");
   gameState = "GAMEOVER";
-  // effect: GrpScreenText show ("GAME OVER")
+  showBigText("GAME OVER");
   if (showGhost && GrpGhost) GrpGhost->isVisible = false;
   // Nothing may change the well once the game has ended.
   stopLineWork();

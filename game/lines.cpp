@@ -45,15 +45,22 @@ void GameScreen::lineCheck() {
   }
   if (removed.empty()) return;
 
-  // effect: fx_frame (defaults)
+  fx_frame();
   scoreClearing(int(removed.size()));
   showScores();
-  if (linesToGet > 0) StageDial.showPercent(double(lines) / linesToGet);
-  // effect: fx_gridFlash ()
+  if (linesToGet > 0) {
+    const Dial::Change change = StageDial.showPercent(double(lines) / linesToGet);
+    if (change.changed && change.val > 0 && StageDial.group)
+      fx_ring(StageDial.group->x, StageDial.group->y, Dial::rampColors()[size_t(change.val - 1)]);
+  }
+  fx_gridFlash();
   playSound("LINEDROP");
   if (Engine::current()->device().randomInt(0, 3) == 3) playSound("CHEERS");
-  // effect: fx_dropLine (each removed row; flares when two rows) or fx_dropLine2 (each row, three or four)
-  // effect: fx_showRemovedLines (removed)
+  for (int r : removed) {
+    if (removed.size() >= 3) fx_dropLine2(r);
+    else fx_dropLine(r, removed.size() == 2);
+  }
+  fx_showRemovedLines(removed);
 
   // Play goes on meanwhile: the removed rows stay empty until the shift. The timer belongs to the
   // cells' group, so it can never shift the cells of a torn-down or later game.
@@ -85,7 +92,7 @@ void GameScreen::shiftLines(const std::vector<int>& removedRows) {
   }
   // The falling brick keeps its place; only the settled rows move.
   draw();
-  // effect: fx_shake (GrpScreen)
+  fx_shake(GrpScreen);
 }
 
 // [SECTION] The UFO's auto-removal
@@ -109,7 +116,7 @@ void GameScreen::autoRemoveLines() {
   }
   if (autoRemoveCnt >= linesToRemove) {
     ufoOut();
-    // effect: fx_frame (defaults)
+    fx_frame();
     autoRemoveCnt = 0;
     safetyCheck();
     autoRemoveTimer = {};
@@ -130,8 +137,8 @@ void GameScreen::autoRemoveLines() {
 
   if (count > 0) {
     playSound("AUTOREMOVE");
-    // effect: fx_ufo ("FIRE")
-    // effect: fx_dropLine (rows - 1, with flares)
+    fx_ufoFire();
+    fx_dropLine(bottom, true);
     // The burst takes the row's places off the screen; a falling brick that reaches into the row
     // has just been drawn back and stays seen.
     for (int c = 0; c < cols; ++c) {

@@ -74,7 +74,7 @@ void GameScreen::update(double now) {
     if (now - lastAlarm >= kDangerCheckMs) {
       lastAlarm = now;
       if (getFirstFilledRow() < kDangerRows) {
-        // effect: fx_frame (colour {1, 0.1, 0.1}, sound "ALARM"; the effect plays the sound after 500 ms)
+        fx_frame(Color{1, 0.1f, 0.1f, 1}, "ALARM");
       }
     }
   }

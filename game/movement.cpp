@@ -36,7 +36,8 @@ bool GameScreen::move(int dc, int dr, bool silent) {
   lift();
   const bool free = !isBlocked(Brick->c + dc, Brick->r + dr, Brick->cs, Brick->rs);
   if (free) {
-    // effect: fx_fadeBrick (*Brick, at its old place)
+    // The trail marks where the brick was.
+    fx_fadeBrick(*Brick);
     Brick->c += dc;
     Brick->r += dr;
   }
@@ -47,10 +48,10 @@ bool GameScreen::move(int dc, int dr, bool silent) {
     if (!free) {
       // Only a blocked downward step settles a brick: its cells stay filled and join the well.
       const size_t pivot = size_t(Brick->rot - 1);
-      [[maybe_unused]] const double px = gameX + (Brick->c + Brick->cs[pivot]) * squareW;
-      [[maybe_unused]] const double py = gameY + (Brick->r + Brick->rs[pivot]) * squareW;
-      // effect: fx_rumbleBrick (*Brick; it plays "BRICKSET")
-      // effect: fx_ring (px, py, Brick->color)
+      const double px = gameX + (Brick->c + Brick->cs[pivot]) * squareW;
+      const double py = gameY + (Brick->r + Brick->rs[pivot]) * squareW;
+      fx_rumbleBrick();
+      fx_ring(px, py, Brick->color);
       lineCheck();
       newBrick();
     }
@@ -61,13 +62,12 @@ bool GameScreen::move(int dc, int dr, bool silent) {
 
 void GameScreen::drop() {
   if (!Brick) return;
-  [[maybe_unused]] const BrickRecord start = *Brick;
+  const BrickRecord start = *Brick;
   int landingRow = Brick->r;
   // The blocked step at the end lands the brick and spawns the next one.
   while (move(0, 1, true)) landingRow = Brick->r;
-  // effect: fx_brickDrop (start, landingRow; it plays "BRICKDROP")
-  // effect: fx_shake (GrpScreen)
-  (void)landingRow;
+  fx_brickDrop(start, landingRow);
+  fx_shake(GrpScreen);
 }
 
 bool GameScreen::rotate(int direction) {
@@ -89,7 +89,7 @@ bool GameScreen::rotate(int direction) {
   // No kicks: a turn that does not fit where the brick is does not happen.
   const bool turned = !isBlocked(Brick->c, Brick->r, cs, rs);
   if (turned) {
-    // effect: fx_fadeBrick (*Brick, in its old shape)
+    fx_fadeBrick(*Brick);
     Brick->cs = std::move(cs);
     Brick->rs = std::move(rs);
     playSound("BRICKTURN");

@@ -38,19 +38,19 @@ void GameScreen::scoreClearing(int n) {
   if (n == 2) {
     ++doublesTotal;
   } else if (n == 3) {
-    // effect: GrpScreenText show ("TRIPLE!")
+    showBigText("TRIPLE!");
     playSound("NICE");
     playSound("CHEERS");
     ++triplesTotal;
   } else if (n >= 4) {
-    // effect: GrpScreenText show ("ULTRA!")
+    showBigText("ULTRA!");
     playSound("ULTRA");
     playSound("CHEERS");
     ++quadrosTotal;
   }
   // The window includes its last millisecond; a bonus pays only at the end of the game.
   if (now - lastLineTime <= lineBonusTime) {
-    // effect: GrpScreenText show ((*Texts)["TIME_BONUS"])
+    showBigText(Texts ? (*Texts)["TIME_BONUS"] : "BONUS!");
     ++bonusTotal;
   }
   lastLineTime = now;
@@ -63,7 +63,7 @@ void GameScreen::stageUp() {
   // Surplus lines count toward the new stage.
   lines -= linesToGet;
   ++level;
-  // effect: GrpScreenText show ((*Texts)["STAGE"] + std::to_string(level))
+  showBigText((Texts ? (*Texts)["STAGE"] : "STAGE") + std::to_string(level));
   if (currMoveDownInterval > kFastestFallAbove) currMoveDownInterval -= kFallStep;
   bgNum = bgNum % 9 + 1;
   setBackground();
@@ -78,6 +78,8 @@ void GameScreen::updateBonusDial(double now) {
   if (gameState == "GAMEOVER") p = 0;
   const Dial::Change change = ScoreDial.showPercent(p);
   if (!change.changed) return;
+  if (change.val > 0 && ScoreDial.group)
+    fx_ring(ScoreDial.group->x, ScoreDial.group->y, Dial::rampColors()[size_t(change.val - 1)]);
   if (change.val >= 1 && change.val <= 9) playSound("TICK");
   else if (change.val == 0) playSound("TIME_OUT");
 }
@@ -177,9 +179,7 @@ Dial::Change Dial::showPercent(double fraction) {
     segments[i]->setTint(lit ? ramp[i] : dimmed(ramp[i], 0.4f));
   }
   for (size_t i = 0; i < glows.size(); ++i) glows[i]->isVisible = int(i) < val;
-  if (change.changed && val > 0) {
-    // effect: fx_ring (group->x, group->y, rampColors()[val - 1])
-  }
+  // The ring on a changed value is the caller's: a dial does not know the game it belongs to.
   return change;
 }
 

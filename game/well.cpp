@@ -132,8 +132,9 @@ void GameScreen::create() {
       glow->blendMode = BlendMode::add;
       // Dark until its light cycle runs.
       glow->alpha = 0;
-      // effect: fx_corners (the endless corner-light cycle of this glow)
     }
+    // Each glow runs its own endless light cycle.
+    fx_corners();
   }
 
   auto window = newImageFrame(GrpScreen, atlas, "brickwindow", centerX, 2.5 * squareW);
@@ -284,10 +285,10 @@ void GameScreen::create() {
 
 void GameScreen::start() {
   if (!GrpScreen) return;
-  // effect: GrpScreenText show ("GET READY")
+  showBigText("GET READY");
   playSound("GETREADY");
   playSound("CHEERS");
-  // effect: fx_frame (defaults)
+  fx_frame();
   timer.cancel(startTimer);
   startTimer = timer.performWithDelay(2000, [this] {
     startTimer = {};
@@ -296,7 +297,7 @@ void GameScreen::start() {
     gameState = "GAME";
     nextTrack();
     newBrick();
-    // effect: fx_gridFlash ()
+    fx_gridFlash();
   });
 }
 

@@ -70,9 +70,10 @@ void TitleScreen::create() {
   BGScroll2->blendMode = BlendMode::screen;
   BGScroll2->name = "BGScroll2";
 
-  // The falling bricks go here, between the smoke and the vignette.
+  // The falling bricks lie between the smoke and the vignette.
   GrpBricks = newGroup(GrpScreen);
   GrpBricks->name = "GrpBricks";
+  addFallingBricks();
 
   auto vignette = newImageFrame(GrpScreen, atlas, "hole", centerX, centerY);
   stretchTo(vignette, deviceW, deviceH);
@@ -164,6 +165,53 @@ void TitleScreen::create() {
   updateListener_ = engine->addFrameListener([this](double) { update(); });
 }
 
+void TitleScreen::addFallingBricks() {
+  if (Options.minFX) return;
+  for (int typ : {1, 2, 3, 4, 5, 6, 7, 1}) {
+    const BrickRecord data = GameScreen::getBrickData(typ);
+    if (data.pieces == 0) continue;  // getBrickData has said why
+    auto brick = std::make_shared<FallingBrick>();
+    GrpBricks->insert(brick);
+    brick->name = "brick" + std::to_string(typ);
+    brick->xScale = brick->yScale = 1.25;
+    for (int i = 0; i < data.pieces; ++i) {
+      auto square = GameScreen::createSquareSprite(data.color, brick, false, 0.3 * squareW);
+      square->x = data.cs[size_t(i)] * squareW;
+      square->y = data.rs[size_t(i)] * squareW;
+    }
+    centerContent(brick);
+    brick->reset();
+  }
+}
+
+// [SECTION] Falling bricks
+
+namespace {
+
+// The brick's box in its parent's units, as scaled and turned right now.
+Bounds currentBox(const FallingBrick& brick) { return brick.localTransform().mapBounds(brick.localBox()); }
+
+}  // namespace
+
+void FallingBrick::reset() {
+  isVisible = false;
+  x = device().randomInt(0, int(deviceW));
+  y = -0.5 * currentBox(*this).height();
+  dir = device().randomInt(-40, 40) * M_PI / 180;
+  spd = 2 + 3 * device().randomFraction();
+  vr = 0.5 + 1.5 * device().randomFraction();
+}
+
+void FallingBrick::step() {
+  isVisible = true;
+  rotation += vr;
+  x += std::sin(dir) * spd;
+  y += std::cos(dir) * spd;
+  const Bounds box = currentBox(*this);
+  const double w = box.width(), h = box.height();
+  if (x < -w || x > deviceW + w || y < -h || y > deviceH + h) reset();
+}
+
 // [SECTION] Animation cycles
 
 void TitleScreen::showCorner(const std::weak_ptr<Image>& weakGlow) {
@@ -214,7 +262,10 @@ void TitleScreen::update() {
   BGScroll1->setFillOffset(std::sin(t * 0.0001), wrapped(BGScroll1->getProp(Prop::fillY) - 0.005));
   BGScroll2->setFillOffset(1.25 * std::sin(t * 0.0001), wrapped(BGScroll2->getProp(Prop::fillY) - 0.0055));
 
-  // The difficulty marker's pulse and the falling bricks come here, in that order.
+  // The difficulty marker's pulse comes here, before the bricks.
+
+  for (const DisplayObjectPtr& child : GrpBricks->children())
+    if (auto brick = std::dynamic_pointer_cast<FallingBrick>(child)) brick->step();
 
   Flare->alpha = 0.6 + 0.3 * std::sin(t * 0.001);
   Flare->rotation += 0.75;

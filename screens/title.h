@@ -14,6 +14,21 @@
 
 namespace kx {
 
+// One decorative brick drifting down the title's background: a group of cell sprites that moves
+// `spd` units per frame in direction `dir` (radians from straight down) and turns `vr` degrees per
+// frame. reset() sends it back to a random place above the top edge.
+class FallingBrick : public Group {
+ public:
+  void reset();
+  // One frame of its drift; a brick that has left the screen starts again from the top.
+  void step();
+
+  double dir = 0;
+  double spd = 0;
+  double vr = 0;
+};
+using FallingBrickPtr = std::shared_ptr<FallingBrick>;
+
 class TitleScreen {
  public:
   // Builds and shows the title screen and starts calling update() every frame. A title that is
@@ -40,6 +55,8 @@ class TitleScreen {
   // The endless animation cycles; each ends quietly once its image is removed.
   void showCorner(const std::weak_ptr<Image>& weakGlow);
   void showSparkle(const std::weak_ptr<Image>& weakSparkle, double oy);
+  // Fills GrpBricks with the eight falling bricks, unless effects are reduced.
+  void addFallingBricks();
 
   ListenerId updateListener_ = 0;
   std::vector<TimerHandle> soundTimers_;

@@ -63,7 +63,8 @@ TEST_F(WellTest, CreateLaysTheWellOutOnAPortraitScreen) {
   const auto& top = engine_->stage()->children();
   EXPECT_GT(std::find(top.begin(), top.end(), Game->GrpScreenText) - top.begin(),
             std::find(top.begin(), top.end(), Game->GrpScreen) - top.begin());
-  EXPECT_FALSE(Game->GrpScreenText->isVisible);
+  // Play starts at once (until the instructions overlay exists), so GET READY is already showing.
+  EXPECT_TRUE(Game->GrpScreenText->isVisible);
   EXPECT_EQ(Game->GrpFrameFX->numChildren(), 5u);
   EXPECT_EQ(Game->TxtScore->text(), "0");
   EXPECT_EQ(Game->TxtStage->text(), "1");
