@@ -115,23 +115,23 @@ std::optional<SoundInfo> readOggVorbis(std::ifstream& in, std::streamoff size, s
 }
 
 std::optional<SoundInfo> readWav(const std::string& path, std::string& error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
     error = SDL_GetError();
     return std::nullopt;
   }
   SDL_FreeWAV(buf);
-  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  if (frameBytes <= 0 || spec.freq <= 0 || len < Uint32(frameBytes)) {
+  const int frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels;
+  if (frameBytes <= 0 || wav.freq <= 0 || len < Uint32(frameBytes)) {
     error = "no samples";
     return std::nullopt;
   }
   SoundInfo info;
-  info.rate = spec.freq;
-  info.channels = spec.channels;
-  info.duration = double(len / frameBytes) * 1000.0 / spec.freq;
+  info.rate = wav.freq;
+  info.channels = wav.channels;
+  info.duration = double(len / frameBytes) * 1000.0 / wav.freq;
   return info;
 }
 

@@ -11,49 +11,17 @@
 #include "engine/easing.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/effects_common.h"
 #include "game/game.h"
 
 namespace kx {
 
 namespace {
 
-const ImageSheet kNoSheet{};
+using namespace fx;
 
-const ImageSheet& atlas1() {
-  return Sheet1Tex ? *Sheet1Tex : kNoSheet;
-}
-const ImageSheet& atlas2() {
-  return Sheet2Tex ? *Sheet2Tex : kNoSheet;
-}
 
-Device& device() {
-  return Engine::current()->device();
-}
 
-// The frame's own width, or 1 for an empty picture (so scales stay finite).
-double ownWidth(const ImagePtr& image) {
-  return image->width() > 0 ? image->width() : 1;
-}
-double ownHeight(const ImagePtr& image) {
-  return image->height() > 0 ? image->height() : 1;
-}
-
-void scaleToWidth(const ImagePtr& image, double w) {
-  image->xScale = image->yScale = w / ownWidth(image);
-}
-
-void stretchTo(const ImagePtr& image, double w, double h) {
-  image->xScale = w / ownWidth(image);
-  image->yScale = h / ownHeight(image);
-}
-
-// A tween whose end takes the object off the screen.
-std::function<void()> removeWhenDone(const DisplayObjectPtr& object) {
-  std::weak_ptr<DisplayObject> weak = object;
-  return [weak] {
-    if (auto o = weak.lock()) o->removeSelf();
-  };
-}
 
 Color randomBrickColor() {
   if (brickColors.empty()) return {1, 1, 1, 1};
