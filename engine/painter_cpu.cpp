@@ -231,6 +231,45 @@ void CpuPainter::draw(const DrawQuad& q) {
 
 namespace {
 
+#ifdef __SSE2__
+// Screen blending of four pixels: d + s × (1 − d), with s given as 16-bit channels (low and high
+// two pixels) of premultiplied colour.
+inline __m128i screenBlend4(__m128i d, __m128i sl, __m128i sh) {
+  const __m128i zero = _mm_setzero_si128(), w255 = _mm_set1_epi16(255), half = _mm_set1_epi16(127);
+  const __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+  // s × (255 − d) / 255, rounded, as (x + 127) × 257 >> 16.
+  const auto part = [&](__m128i s, __m128i dd) {
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(w255, dd)), half);
+    return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+  };
+  return _mm_adds_epu8(d, _mm_packus_epi16(part(sl, dl), part(sh, dh)));
+}
+#endif
+
+#ifdef __SSE2__
+// Blends four premultiplied pixels, given as 16-bit channels (low and high two), over four of the
+// frame; the result is opaque.
+template <BlendMode Mode>
+inline __m128i blend4(__m128i d, __m128i lo, __m128i hi) {
+  const __m128i zero = _mm_setzero_si128(), w256 = _mm_set1_epi16(256);
+  __m128i r;
+  if constexpr (Mode == BlendMode::add) {
+    r = _mm_adds_epu8(d, _mm_packus_epi16(lo, hi));
+  } else if constexpr (Mode == BlendMode::screen) {
+    r = screenBlend4(d, lo, hi);
+  } else {
+    const auto alphaOf = [](__m128i v) {
+      const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+      return _mm_add_epi16(al, _mm_srli_epi16(al, 7));
+    };
+    const __m128i dl = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(w256, alphaOf(lo))), 8);
+    const __m128i dh = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(w256, alphaOf(hi))), 8);
+    r = _mm_adds_epu8(_mm_packus_epi16(dl, dh), _mm_packus_epi16(lo, hi));
+  }
+  return _mm_or_si128(r, _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
 // A picture scaled but not turned: one source row pair per frame row, mixed (and tinted) once into
 // a line buffer, then sampled across.
 template <BlendMode Mode>
@@ -272,10 +311,9 @@ void runRowScaled(const CpuPainter::Command& c, uint32_t* row, int y, int xs, in
   int x = xs;
 #ifdef __SSE2__
   // Four pixels at a time while all their samples lie inside the line buffer.
-  if constexpr (Mode == BlendMode::add || Mode == BlendMode::normal) {
+  if constexpr (Mode == BlendMode::add || Mode == BlendMode::normal || Mode == BlendMode::screen) {
     const int last = hi - lo;
     const __m128i zero = _mm_setzero_si128(), w256 = _mm_set1_epi16(256);
-    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     for (; x + 4 <= xe; x += 4, fx += 4 * dfx) {
       int ix[4];
       uint32_t wx[4];
@@ -301,21 +339,7 @@ void runRowScaled(const CpuPainter::Command& c, uint32_t* row, int y, int xs, in
       const __m128i sh = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(w256, wh)),
                                                       _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wh)), 8);
       __m128i* out = reinterpret_cast<__m128i*>(row + x);
-      const __m128i d = _mm_loadu_si128(out);
-      __m128i r;
-      if constexpr (Mode == BlendMode::add) {
-        r = _mm_adds_epu8(d, _mm_packus_epi16(sl, sh));
-      } else {
-        // d × (256 − a') / 256 + s, with a' = a + a / 128 broadcast over each pixel's channels.
-        auto alphaOf = [&](__m128i v) {
-          __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
-          return _mm_add_epi16(al, _mm_srli_epi16(al, 7));
-        };
-        const __m128i dl = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(w256, alphaOf(sl))), 8);
-        const __m128i dh = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(w256, alphaOf(sh))), 8);
-        r = _mm_adds_epu8(_mm_packus_epi16(dl, dh), _mm_packus_epi16(sl, sh));
-      }
-      _mm_storeu_si128(out, _mm_or_si128(r, opaque));
+      _mm_storeu_si128(out, blend4<Mode>(_mm_loadu_si128(out), sl, sh));
     }
   }
 #endif
@@ -338,7 +362,27 @@ void runRow(const CpuPainter::Command& c, uint32_t* row, int y, int xs, int xe) 
       std::memcpy(row + xs, s + sx, size_t(xe - xs) * 4);
       return;
     }
-    for (int x = xs; x < xe; ++x) {
+    int x = xs;
+#ifdef __SSE2__
+    if constexpr (Mode != BlendMode::multiply) {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i factors = _mm_setr_epi16(short(c.fb), short(c.fg), short(c.fr), short(c.fa), short(c.fb),
+                                             short(c.fg), short(c.fr), short(c.fa));
+      for (; x + 4 <= xe; x += 4) {
+        const int i = sx + (x - xs);
+        if (i < c.sx0 || i + 4 > c.sx1) break;  // the rest, if any, pixel by pixel
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        if (tinted) {
+          lo = _mm_srli_epi16(_mm_mullo_epi16(lo, factors), 8);
+          hi = _mm_srli_epi16(_mm_mullo_epi16(hi, factors), 8);
+        }
+        __m128i* out = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(out, blend4<Mode>(_mm_loadu_si128(out), lo, hi));
+      }
+    }
+#endif
+    for (; x < xe; ++x) {
       uint32_t p = s[std::clamp(sx + (x - xs), c.sx0, c.sx1 - 1)];
       if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
       if (p >> 24 || Mode == BlendMode::add || Mode == BlendMode::screen) row[x] = blendPixel(Mode, row[x], p);
@@ -355,9 +399,9 @@ void runRow(const CpuPainter::Command& c, uint32_t* row, int y, int xs, int xe) 
   int64_t fx = int64_t(std::llround(ux * 65536)), fy = int64_t(std::llround(uy * 65536));
   const int64_t dfx = int64_t(std::llround(c.a * 65536)), dfy = int64_t(std::llround(c.b * 65536));
   const int maxX = c.sx1 - 1, maxY = c.sy1 - 1;
-  for (int x = xs; x < xe; ++x, fx += dfx, fy += dfy) {
-    int ix = int(fx >> 16), iy = int(fy >> 16);
-    uint32_t wx = uint32_t((fx >> 8) & 0xFF), wy = uint32_t((fy >> 8) & 0xFF);
+  const auto one = [&](int x, int64_t gx, int64_t gy) {
+    int ix = int(gx >> 16), iy = int(gy >> 16);
+    uint32_t wx = uint32_t((gx >> 8) & 0xFF), wy = uint32_t((gy >> 8) & 0xFF);
     int ix1 = ix + 1, iy1 = iy + 1;
     if (ix < c.sx0) ix = ix1 = c.sx0, wx = 0;
     if (ix1 > maxX) ix1 = maxX, ix = std::min(ix, maxX);
@@ -369,7 +413,65 @@ void runRow(const CpuPainter::Command& c, uint32_t* row, int y, int xs, int xe) 
     uint32_t p = lerpPixel(top, bottom, wy);
     if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
     if (p) row[x] = blendPixel(Mode, row[x], p);
+  };
+  int x = xs;
+#ifdef __SSE2__
+  // Turned pictures (flares, spinning cells): four pixels at a time while their four texels lie
+  // inside the source rectangle.
+  if constexpr (Mode == BlendMode::add || Mode == BlendMode::normal || Mode == BlendMode::screen) {
+    const __m128i zero = _mm_setzero_si128(), w256 = _mm_set1_epi16(256);
+    // Channel factors in memory order (blue, green, red, alpha), for two pixels.
+    const __m128i factors = _mm_setr_epi16(short(c.fb), short(c.fg), short(c.fr), short(c.fa), short(c.fb),
+                                           short(c.fg), short(c.fr), short(c.fa));
+    // a + (b − a) weighted per pixel, on the 16-bit channels of two pixels.
+    const auto mix = [&](__m128i a, __m128i b, __m128i w) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(w256, w)), _mm_mullo_epi16(b, w)), 8);
+    };
+    const auto weights = [](const uint32_t* w, int k) {
+      return _mm_setr_epi16(short(w[k]), short(w[k]), short(w[k]), short(w[k]), short(w[k + 1]), short(w[k + 1]),
+                            short(w[k + 1]), short(w[k + 1]));
+    };
+    for (; x + 4 <= xe; x += 4, fx += 4 * dfx, fy += 4 * dfy) {
+      int ix[4], iy[4];
+      uint32_t wx[4], wy[4];
+      bool inside = true;
+      for (int k = 0; k < 4; ++k) {
+        const int64_t gx = fx + k * dfx, gy = fy + k * dfy;
+        ix[k] = int(gx >> 16);
+        iy[k] = int(gy >> 16);
+        wx[k] = uint32_t((gx >> 8) & 0xFF);
+        wy[k] = uint32_t((gy >> 8) & 0xFF);
+        inside &= ix[k] >= c.sx0 && ix[k] < maxX && iy[k] >= c.sy0 && iy[k] < maxY;
+      }
+      if (!inside) {
+        for (int k = 0; k < 4; ++k) one(x + k, fx + k * dfx, fy + k * dfy);
+        continue;
+      }
+      uint32_t t00[4], t01[4], t10[4], t11[4];
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t* r0 = c.src + size_t(iy[k]) * c.pitch + ix[k];
+        const uint32_t* r1 = r0 + c.pitch;
+        t00[k] = r0[0];
+        t01[k] = r0[1];
+        t10[k] = r1[0];
+        t11[k] = r1[1];
+      }
+      const auto load = [](const uint32_t* v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)); };
+      const __m128i a0 = load(t00), b0 = load(t01), a1 = load(t10), b1 = load(t11);
+      __m128i lo = mix(mix(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero), weights(wx, 0)),
+                       mix(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero), weights(wx, 0)), weights(wy, 0));
+      __m128i hi = mix(mix(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero), weights(wx, 2)),
+                       mix(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero), weights(wx, 2)), weights(wy, 2));
+      if (tinted) {
+        lo = _mm_srli_epi16(_mm_mullo_epi16(lo, factors), 8);
+        hi = _mm_srli_epi16(_mm_mullo_epi16(hi, factors), 8);
+      }
+      __m128i* out = reinterpret_cast<__m128i*>(row + x);
+      _mm_storeu_si128(out, blend4<Mode>(_mm_loadu_si128(out), lo, hi));
+    }
   }
+#endif
+  for (; x < xe; ++x, fx += dfx, fy += dfy) one(x, fx, fy);
 }
 
 void runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
