@@ -112,6 +112,10 @@ class RecordingAudio : public Audio {
   virtual double level(int channel) const = 0;
 };
 
+// Shared by both implementations: whether a play may ask for `channel` (1..32, or 0 for any free
+// one; a stream only 0 or 1). One diagnostic line when not.
+bool playChannelValid(int channel, bool stream);
+
 // Opens the sound device at 44100 Hz. Nullptr and a diagnostic line when there is no device or another
 // mixer is open (SDL_mixer has one set of channels per process).
 std::unique_ptr<Audio> makeMixerAudio();

@@ -54,14 +54,7 @@ class Recorder final : public RecordingAudio {
       return 0;
     }
     const Sound& s = it->second;
-    if (params.channel < 0 || params.channel > kAudioChannels) {
-      diag("Audio: there is no channel " + std::to_string(params.channel));
-      return 0;
-    }
-    if (s.stream && params.channel > 1) {
-      diag("Audio: a stream plays only on channel 1, not on " + std::to_string(params.channel));
-      return 0;
-    }
+    if (!playChannelValid(params.channel, s.stream)) return 0;
     settle();
     const double t = now();
     int ch = s.stream ? 1 : params.channel;

@@ -168,14 +168,7 @@ class Mixer final : public Audio {
       return 0;
     }
     const Loaded& s = it->second;
-    if (params.channel < 0 || params.channel > kAudioChannels) {
-      diag("Audio: there is no channel " + std::to_string(params.channel));
-      return 0;
-    }
-    if (s.music && params.channel > 1) {
-      diag("Audio: a stream plays only on channel 1, not on " + std::to_string(params.channel));
-      return 0;
-    }
+    if (!playChannelValid(params.channel, s.music)) return 0;
     int ch = s.music ? 1 : params.channel;
     if (ch == 0) ch = firstFree();
     if (ch == 0) return 0;
