@@ -1,0 +1,451 @@
+// The pixel work of the CPU painter. Every draw is carried out row by row over the pixels whose
+// centres fall inside its source rectangle. Pictures are sampled bilinearly with 8-bit weights from
+// 16.16 fixed-point positions; with SSE2 four frame pixels are done at a time, and groups of four
+// whose texels are all transparent are skipped (a transparent premultiplied texel changes nothing
+// in any blend mode). The scalar code beside each loop does the edges and is the reference.
+#include "engine/painter_cpu_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace kx {
+
+namespace {
+
+using Command = CpuPainter::Command;
+
+inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t w) {  // w 0..256 towards q
+  const uint32_t rb = (((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  const uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Multiplies each channel of a premultiplied pixel by a factor 0..256.
+inline uint32_t scalePixel(uint32_t p, uint32_t fa, uint32_t fr, uint32_t fg, uint32_t fb) {
+  return ((((p >> 24) * fa) >> 8) << 24) | (((((p >> 16) & 0xFF) * fr) >> 8) << 16) |
+         (((((p >> 8) & 0xFF) * fg) >> 8) << 8) | (((p & 0xFF) * fb) >> 8);
+}
+
+inline uint32_t blendPixel(BlendMode mode, uint32_t d, uint32_t s) {
+  const uint32_t sa = s >> 24;
+  switch (mode) {
+    case BlendMode::normal: {
+      if (sa == 255) return s;
+      const uint32_t inv = 256 - (sa + (sa >> 7));
+      const uint32_t rb = (((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+      const uint32_t g = (((d & 0x0000FF00u) * inv) >> 8) & 0x0000FF00u;
+      return 0xFF000000u | ((rb | g) + (s & 0x00FFFFFFu));
+    }
+    case BlendMode::add: {
+      // Per-byte saturating add without leaving the 32-bit word.
+      const uint32_t low = (d & 0x7F7F7F7Fu) + (s & 0x7F7F7F7Fu);
+      const uint32_t sum = low ^ ((d ^ s) & 0x80808080u);
+      const uint32_t carry = ((d & s) | ((d | s) & ~sum)) & 0x80808080u;
+      return 0xFF000000u | sum | ((carry >> 7) * 0xFFu);
+    }
+    case BlendMode::multiply: {
+      // d × (1 − sa + s): the picture darkens what lies below by its colour, as far as it covers it.
+      auto ch = [&](int shift) {
+        const uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
+        return ((dc * std::min<uint32_t>(255, 255 - sa + sc) + 127) / 255) << shift;
+      };
+      return 0xFF000000u | ch(16) | ch(8) | ch(0);
+    }
+    case BlendMode::screen: {
+      auto ch = [&](int shift) {
+        const uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
+        return (sc + (dc * (255 - sc) + 127) / 255) << shift;
+      };
+      return 0xFF000000u | ch(16) | ch(8) | ch(0);
+    }
+  }
+  return d;
+}
+
+// The integer x range [start, end) of pixel centres x + 0.5 where lo <= base + k (x + 0.5) < hi.
+void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
+  if (std::abs(k) < 1e-12) {
+    if (base < lo || base >= hi) start = end = 0;
+    else {
+      start = -(1 << 30);
+      end = 1 << 30;
+    }
+    return;
+  }
+  double t0 = (lo - base) / k - 0.5, t1 = (hi - base) / k - 0.5;
+  if (k > 0) {
+    start = int(std::ceil(t0));
+    end = int(std::ceil(t1));
+  } else {
+    start = int(std::floor(t1)) + 1;
+    end = int(std::floor(t0)) + 1;
+  }
+}
+
+// Whether 16.16 positions from f0 to f1 fit the 32-bit lanes of the four-pixel loops.
+inline bool fitsLanes(int64_t f0, int64_t f1) {
+  constexpr int64_t kLimit = int64_t(1) << 30;
+  return f0 > -kLimit && f0 < kLimit && f1 > -kLimit && f1 < kLimit;
+}
+
+#ifdef __SSE2__
+using V = __m128i;
+
+inline V load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+inline void store4(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+// Two neighbouring texels in the low half.
+inline V load2(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
+
+// Four pixels as 16-bit channels in memory order (blue, green, red, alpha): the first two, the last two.
+inline V loWords(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline V hiWords(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+
+// a + (b − a)·w / 256 on 16-bit channels, w 0..256 per lane.
+inline V mix16(V a, V b, V w) {
+  const V inv = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, w)), 8);
+}
+
+// Channels times factors / 256 (the tint).
+inline V scale16(V v, V factors) { return _mm_srli_epi16(_mm_mullo_epi16(v, factors), 8); }
+
+inline V tintFactors(const Command& c) {
+  return _mm_setr_epi16(short(c.fb), short(c.fg), short(c.fr), short(c.fa), short(c.fb), short(c.fg), short(c.fr),
+                        short(c.fa));
+}
+
+// x / 255 rounded, for 16-bit products up to 255 × 255.
+inline V div255(V x) {
+  const V t = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each pixel's alpha in all four of its channels.
+inline V alphaWords(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// Two texels (the low half of t) mixed across: t0·(256 − w) + t1·w for each channel, as four
+// 32-bit values 256 times too large; pair holds 256 − w in its low and w in its high 16 bits.
+inline V mixAcross(V t, V pair) {
+  const V interleaved = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 4));
+  return _mm_madd_epi16(loWords(interleaved), pair);
+}
+
+// Two results of mixAcross as the 16-bit channels of two pixels.
+inline V wordsOf(V p0, V p1) { return _mm_packs_epi32(_mm_srli_epi32(p0, 8), _mm_srli_epi32(p1, 8)); }
+
+template <int K>
+inline V lane(V v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K));
+}
+
+// The 8-bit fractions of four 16.16 positions.
+inline V fractions(V f) { return _mm_and_si128(_mm_srli_epi32(f, 8), _mm_set1_epi32(0xFF)); }
+
+// Weight pairs for mixAcross from four 16.16 positions.
+inline V weightPairs(V f) {
+  const V w = fractions(f);
+  return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
+}
+
+// Four per-pixel weights (32-bit lanes) spread over the channels of the first two and last two pixels.
+inline void spreadWeights(V w, V& lo, V& hi) {
+  const V packed = _mm_packs_epi32(w, w);
+  const V doubled = _mm_unpacklo_epi16(packed, packed);
+  lo = _mm_unpacklo_epi32(doubled, doubled);
+  hi = _mm_unpackhi_epi32(doubled, doubled);
+}
+
+inline bool allZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
+
+inline V positions(int64_t f, int64_t step) {
+  return _mm_setr_epi32(int32_t(f), int32_t(f + step), int32_t(f + 2 * step), int32_t(f + 3 * step));
+}
+
+// Screen blending: d + s × (1 − d).
+inline V screenWords(V d, V s) {
+  const V x = _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(_mm_set1_epi16(255), d)), _mm_set1_epi16(127));
+  return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+}
+
+// Blends four premultiplied pixels, given as 16-bit channels (first two, last two), over four of
+// the frame; the result is opaque.
+template <BlendMode Mode>
+inline V blend4(V d, V lo, V hi) {
+  V r;
+  if constexpr (Mode == BlendMode::add) {
+    r = _mm_adds_epu8(d, _mm_packus_epi16(lo, hi));
+  } else if constexpr (Mode == BlendMode::screen) {
+    r = _mm_adds_epu8(d, _mm_packus_epi16(screenWords(loWords(d), lo), screenWords(hiWords(d), hi)));
+  } else if constexpr (Mode == BlendMode::multiply) {
+    const auto part = [](V dd, V s) {
+      const V f = _mm_min_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_set1_epi16(255), alphaWords(s)), s), _mm_set1_epi16(255));
+      return div255(_mm_mullo_epi16(dd, f));
+    };
+    r = _mm_packus_epi16(part(loWords(d), lo), part(hiWords(d), hi));
+  } else {
+    const auto inverse = [](V v) {
+      const V a = alphaWords(v);
+      return _mm_sub_epi16(_mm_set1_epi16(256), _mm_add_epi16(a, _mm_srli_epi16(a, 7)));
+    };
+    const V dl = _mm_srli_epi16(_mm_mullo_epi16(loWords(d), inverse(lo)), 8);
+    const V dh = _mm_srli_epi16(_mm_mullo_epi16(hiWords(d), inverse(hi)), 8);
+    r = _mm_adds_epu8(_mm_packus_epi16(dl, dh), _mm_packus_epi16(lo, hi));
+  }
+  return _mm_or_si128(r, _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
+// Mixes one source row pair (weight wy towards r1) and tints it into out[0, n).
+void mixRows(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, uint32_t* out,
+             int n) {
+  if (!wy && !tinted) {
+    std::memcpy(out, r0, size_t(n) * 4);
+    return;
+  }
+  int i = 0;
+#ifdef __SSE2__
+  const V w = _mm_set1_epi16(short(wy)), factors = tintFactors(c);
+  for (; i + 4 <= n; i += 4) {
+    const V a = load4(r0 + i);
+    V lo = loWords(a), hi = hiWords(a);
+    if (wy) {
+      const V b = load4(r1 + i);
+      lo = mix16(lo, loWords(b), w);
+      hi = mix16(hi, hiWords(b), w);
+    }
+    if (tinted) {
+      lo = scale16(lo, factors);
+      hi = scale16(hi, factors);
+    }
+    store4(out + i, _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t p = wy ? lerpPixel(r0[i], r1[i], wy) : r0[i];
+    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+    out[i] = p;
+  }
+}
+
+template <BlendMode Mode>
+void runRowSolid(const Command& c, uint32_t* row, int xs, int xe) {
+  if (Mode == BlendMode::normal && c.solid >> 24 == 255) {
+    std::fill(row + xs, row + xe, c.solid);
+    return;
+  }
+  int x = xs;
+#ifdef __SSE2__
+  const V s = _mm_set1_epi32(int(c.solid)), lo = loWords(s), hi = hiWords(s);
+  for (; x + 4 <= xe; x += 4) store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+#endif
+  for (; x < xe; ++x) row[x] = blendPixel(Mode, row[x], c.solid);
+}
+
+// A picture neither scaled nor turned, at a whole-pixel position: texels straight across.
+template <BlendMode Mode>
+void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
+  const double py = y + 0.5;
+  const int sy = std::clamp(int(std::floor(c.b * (xs + 0.5) + c.d * py + c.ty)), c.sy0, c.sy1 - 1);
+  const int sx = int(std::floor(c.a * (xs + 0.5) + c.c * py + c.tx));
+  const uint32_t* s = c.src + size_t(sy) * c.pitch;
+  if (c.copy) {
+    std::memcpy(row + xs, s + sx, size_t(xe - xs) * 4);
+    return;
+  }
+  int x = xs;
+#ifdef __SSE2__
+  const V factors = tintFactors(c);
+  for (; x + 4 <= xe; x += 4) {
+    const int i = sx + (x - xs);
+    if (i < c.sx0 || i + 4 > c.sx1) break;  // the rest, if any, pixel by pixel
+    const V v = load4(s + i);
+    if (allZero(v)) continue;
+    V lo = loWords(v), hi = hiWords(v);
+    if (tinted) {
+      lo = scale16(lo, factors);
+      hi = scale16(hi, factors);
+    }
+    store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+  }
+#endif
+  for (; x < xe; ++x) {
+    uint32_t p = s[std::clamp(sx + (x - xs), c.sx0, c.sx1 - 1)];
+    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+    if (p) row[x] = blendPixel(Mode, row[x], p);
+  }
+}
+
+// A picture scaled but not turned: the source row pair is mixed (and tinted) once into a line,
+// then sampled across.
+template <BlendMode Mode>
+void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
+  const double uy = c.d * (y + 0.5) + c.ty - 0.5;
+  int iy = int(std::floor(uy));
+  uint32_t wy = uint32_t(std::lround((uy - iy) * 256));
+  if (wy == 256) ++iy, wy = 0;
+  const int maxY = c.sy1 - 1;
+  int iy1 = iy + 1;
+  if (iy < c.sy0) iy = iy1 = c.sy0, wy = 0;
+  if (iy1 > maxY) iy1 = maxY, iy = std::min(iy, maxY);
+  const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
+  const int64_t dfx = int64_t(std::llround(c.a * 65536));
+  int64_t fx = int64_t(std::llround(ux * 65536));
+  // The source columns the span reads.
+  const int64_t fLast = fx + dfx * (xe - 1 - xs);
+  const int lo = std::max(c.sx0, int(std::min(fx, fLast) >> 16));
+  const int hi = std::min(c.sx1 - 1, int((std::max(fx, fLast) >> 16) + 1));
+  if (hi < lo) return;
+  const int n = hi - lo + 1;
+  // The line with its end texels repeated once on either side, so that every pair read is inside.
+  thread_local std::vector<uint32_t> buffer;
+  if (buffer.size() < size_t(n) + 2) buffer.resize(size_t(n) + 2);
+  uint32_t* l = buffer.data() + 1;
+  mixRows(c, c.src + size_t(iy) * c.pitch + lo, c.src + size_t(iy1) * c.pitch + lo, wy, tinted, l, n);
+  l[-1] = l[0];
+  l[n] = l[n - 1];
+  const auto one = [&](int x, int64_t f) {
+    const int ix = std::clamp(int(f >> 16) - lo, -1, n - 1);
+    const uint32_t wx = uint32_t((f >> 8) & 0xFF);
+    const uint32_t p = wx ? lerpPixel(l[ix], l[ix + 1], wx) : l[ix];
+    if (p) row[x] = blendPixel(Mode, row[x], p);
+  };
+  int x = xs;
+#ifdef __SSE2__
+  if (fitsLanes(fx, fLast)) {
+    V f = positions(fx, dfx);
+    const V step = _mm_set1_epi32(int32_t(4 * dfx)), first = _mm_set1_epi32(lo);
+    const V below = _mm_set1_epi32(-1), above = _mm_set1_epi32(n - 1);
+    for (; x + 4 <= xe; x += 4, f = _mm_add_epi32(f, step)) {
+      const V index = _mm_sub_epi32(_mm_srai_epi32(f, 16), first);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi32(index, below), _mm_cmpgt_epi32(index, above)))) {
+        const int64_t f0 = fx + dfx * (x - xs);
+        for (int k = 0; k < 4; ++k) one(x + k, f0 + k * dfx);
+        continue;
+      }
+      alignas(16) int32_t ix[4];
+      _mm_store_si128(reinterpret_cast<V*>(ix), index);
+      const V t0 = load2(l + ix[0]), t1 = load2(l + ix[1]), t2 = load2(l + ix[2]), t3 = load2(l + ix[3]);
+      if (allZero(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)))) continue;
+      const V pairs = weightPairs(f);
+      const V lo16 = wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs)));
+      const V hi16 = wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs)));
+      store4(row + x, blend4<Mode>(load4(row + x), lo16, hi16));
+    }
+    fx += dfx * (x - xs);
+  }
+#endif
+  for (; x < xe; ++x, fx += dfx) one(x, fx);
+}
+
+// A turned picture: four texels for each pixel.
+template <BlendMode Mode>
+void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
+  const double py = y + 0.5;
+  // Sample positions in 16.16 fixed point, half a pixel back so that weights are centred.
+  const double ux = c.a * (xs + 0.5) + c.c * py + c.tx - 0.5;
+  const double uy = c.b * (xs + 0.5) + c.d * py + c.ty - 0.5;
+  int64_t fx = int64_t(std::llround(ux * 65536)), fy = int64_t(std::llround(uy * 65536));
+  const int64_t dfx = int64_t(std::llround(c.a * 65536)), dfy = int64_t(std::llround(c.b * 65536));
+  const int maxX = c.sx1 - 1, maxY = c.sy1 - 1;
+  const auto one = [&](int x, int64_t gx, int64_t gy) {
+    int ix = int(gx >> 16), iy = int(gy >> 16);
+    uint32_t wx = uint32_t((gx >> 8) & 0xFF), wy = uint32_t((gy >> 8) & 0xFF);
+    int ix1 = ix + 1, iy1 = iy + 1;
+    if (ix < c.sx0) ix = ix1 = c.sx0, wx = 0;
+    if (ix1 > maxX) ix1 = maxX, ix = std::min(ix, maxX);
+    if (iy < c.sy0) iy = iy1 = c.sy0, wy = 0;
+    if (iy1 > maxY) iy1 = maxY, iy = std::min(iy, maxY);
+    const uint32_t* r0 = c.src + size_t(iy) * c.pitch;
+    const uint32_t* r1 = c.src + size_t(iy1) * c.pitch;
+    const uint32_t top = lerpPixel(r0[ix], r0[ix1], wx), bottom = lerpPixel(r1[ix], r1[ix1], wx);
+    uint32_t p = lerpPixel(top, bottom, wy);
+    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+    if (p) row[x] = blendPixel(Mode, row[x], p);
+  };
+  int x = xs;
+#ifdef __SSE2__
+  const int64_t steps = xe - 1 - xs;
+  if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
+    V gx = positions(fx, dfx), gy = positions(fy, dfy);
+    const V stepX = _mm_set1_epi32(int32_t(4 * dfx)), stepY = _mm_set1_epi32(int32_t(4 * dfy));
+    // Four texels inside the source rectangle: x in [sx0, maxX), y in [sy0, maxY).
+    const V x0 = _mm_set1_epi32(c.sx0), x1 = _mm_set1_epi32(maxX - 1);
+    const V y0 = _mm_set1_epi32(c.sy0), y1 = _mm_set1_epi32(maxY - 1);
+    const V factors = tintFactors(c);
+    for (; x + 4 <= xe; x += 4, gx = _mm_add_epi32(gx, stepX), gy = _mm_add_epi32(gy, stepY)) {
+      const V ixv = _mm_srai_epi32(gx, 16), iyv = _mm_srai_epi32(gy, 16);
+      const V outside = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(ixv, x0), _mm_cmpgt_epi32(ixv, x1)),
+                                     _mm_or_si128(_mm_cmplt_epi32(iyv, y0), _mm_cmpgt_epi32(iyv, y1)));
+      if (_mm_movemask_epi8(outside)) {
+        const int64_t k0 = x - xs;
+        for (int k = 0; k < 4; ++k) one(x + k, fx + (k0 + k) * dfx, fy + (k0 + k) * dfy);
+        continue;
+      }
+      alignas(16) int32_t ix[4], iy[4];
+      _mm_store_si128(reinterpret_cast<V*>(ix), ixv);
+      _mm_store_si128(reinterpret_cast<V*>(iy), iyv);
+      const uint32_t* p0 = c.src + size_t(iy[0]) * c.pitch + ix[0];
+      const uint32_t* p1 = c.src + size_t(iy[1]) * c.pitch + ix[1];
+      const uint32_t* p2 = c.src + size_t(iy[2]) * c.pitch + ix[2];
+      const uint32_t* p3 = c.src + size_t(iy[3]) * c.pitch + ix[3];
+      const V t0 = load2(p0), t1 = load2(p1), t2 = load2(p2), t3 = load2(p3);
+      const V b0 = load2(p0 + c.pitch), b1 = load2(p1 + c.pitch), b2 = load2(p2 + c.pitch), b3 = load2(p3 + c.pitch);
+      if (allZero(_mm_or_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)),
+                               _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3)))))
+        continue;
+      const V pairs = weightPairs(gx);
+      const V p0w = lane<0>(pairs), p1w = lane<1>(pairs), p2w = lane<2>(pairs), p3w = lane<3>(pairs);
+      V wlo, whi;
+      spreadWeights(fractions(gy), wlo, whi);
+      V lo = mix16(wordsOf(mixAcross(t0, p0w), mixAcross(t1, p1w)), wordsOf(mixAcross(b0, p0w), mixAcross(b1, p1w)), wlo);
+      V hi = mix16(wordsOf(mixAcross(t2, p2w), mixAcross(t3, p3w)), wordsOf(mixAcross(b2, p2w), mixAcross(b3, p3w)), whi);
+      if (tinted) {
+        lo = scale16(lo, factors);
+        hi = scale16(hi, factors);
+      }
+      store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+    }
+    fx += dfx * (x - xs);
+    fy += dfy * (x - xs);
+  }
+#endif
+  for (; x < xe; ++x, fx += dfx, fy += dfy) one(x, fx, fy);
+}
+
+template <BlendMode Mode>
+void runRow(const Command& c, uint32_t* row, int y, int xs, int xe) {
+  if (!c.src) return runRowSolid<Mode>(c, row, xs, xe);
+  const bool tinted = !(c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256);
+  if (!c.bilinear) return runRowAligned<Mode>(c, row, y, xs, xe, tinted);
+  if (c.b == 0 && c.c == 0) return runRowScaled<Mode>(c, row, y, xs, xe, tinted);
+  runRowTurned<Mode>(c, row, y, xs, xe, tinted);
+}
+
+}  // namespace
+
+void runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
+  const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
+  for (int y = y0; y < y1; ++y) {
+    const double py = y + 0.5;
+    // Pixels whose centre falls inside the source rectangle.
+    int ax, ae, bx, be;
+    spanOf(c.a, c.c * py + c.tx, c.fx0, c.fx1, ax, ae);
+    spanOf(c.b, c.d * py + c.ty, c.fy0, c.fy1, bx, be);
+    const int xs = std::max({c.x0, ax, bx}), xe = std::min({c.x1, ae, be});
+    if (xs >= xe) continue;
+    uint32_t* row = frame.pixels() + size_t(y) * frame.pitchPixels();
+    switch (c.blend) {
+      case BlendMode::normal: runRow<BlendMode::normal>(c, row, y, xs, xe); break;
+      case BlendMode::add: runRow<BlendMode::add>(c, row, y, xs, xe); break;
+      case BlendMode::multiply: runRow<BlendMode::multiply>(c, row, y, xs, xe); break;
+      case BlendMode::screen: runRow<BlendMode::screen>(c, row, y, xs, xe); break;
+    }
+  }
+}
+
+}  // namespace kx

@@ -1,0 +1,175 @@
+// Our CPU painter against a plain reference: every pixel of quads drawn scaled up and down, shifted
+// by fractions of a pixel, turned, flipped, tinted and cut from a sheet, in each blend mode, over a
+// noisy background, compared with a double-precision bilinear sampler and the exact blend formulas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "engine/painter_cpu.h"
+
+namespace kx {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Px {
+  double a, r, g, b;  // premultiplied, 0..255
+};
+
+Px unpackPremultiplied(uint32_t v) {
+  const double a = v >> 24;
+  return {a, ((v >> 16) & 0xFF) * a / 255, ((v >> 8) & 0xFF) * a / 255, (v & 0xFF) * a / 255};
+}
+
+// Noise with a transparent quarter and a half-transparent band, so that skipped and partly
+// covered texels are both exercised.
+BitmapPtr noisePicture(int w, int h, unsigned seed, bool opaque) {
+  auto b = Bitmap::create(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a = opaque ? 255 : (x < w / 2 && y < h / 2) ? 0 : (y % 7 < 3 ? 128 : 255);
+      const uint32_t rgb = rng() & 0xFFFFFFu;
+      b->pixels()[size_t(y) * b->pitchPixels() + x] = (a << 24) | rgb;
+    }
+  b->changed();
+  return b;
+}
+
+struct Case {
+  std::string name;
+  bool solid;       // a solid quad instead of a picture
+  bool opaque;      // the picture has no transparent pixels
+  Bounds src;       // in a 48 × 40 picture
+  Bounds dst;
+  double turn, scaleX, scaleY, x, y;  // transform: translate · turn · scale
+  Color tint;
+  BlendMode blend;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+Affine transformOf(const Case& c) {
+  return Affine::translate(c.x, c.y) * Affine::rotateDegrees(c.turn) * Affine::scale(c.scaleX, c.scaleY);
+}
+
+// What a pixel becomes: the picture sampled at the pixel's centre, clamped to the texels of the
+// source rectangle, tinted and blended.
+uint32_t referencePixel(const Case& c, const Bitmap* pic, uint32_t dst, int x, int y) {
+  const Vec2 local = transformOf(c).inverse().apply({x + 0.5, y + 0.5});
+  if (local.x < c.dst.xMin || local.x >= c.dst.xMax || local.y < c.dst.yMin || local.y >= c.dst.yMax) return dst;
+  Px s{255, 255, 255, 255};
+  if (!c.solid) {
+    const double u = c.src.xMin + (local.x - c.dst.xMin) * c.src.width() / c.dst.width() - 0.5;
+    const double v = c.src.yMin + (local.y - c.dst.yMin) * c.src.height() / c.dst.height() - 0.5;
+    const int sx0 = int(std::floor(c.src.xMin)), sx1 = int(std::ceil(c.src.xMax)) - 1;
+    const int sy0 = int(std::floor(c.src.yMin)), sy1 = int(std::ceil(c.src.yMax)) - 1;
+    const int iu = int(std::floor(u)), iv = int(std::floor(v));
+    const double fu = u - iu, fv = v - iv;
+    const auto texel = [&](int i, int j) {
+      return unpackPremultiplied(pic->pixel(std::clamp(i, sx0, sx1), std::clamp(j, sy0, sy1)));
+    };
+    const Px p00 = texel(iu, iv), p10 = texel(iu + 1, iv), p01 = texel(iu, iv + 1), p11 = texel(iu + 1, iv + 1);
+    const auto mix = [&](double Px::*ch) {
+      return (p00.*ch * (1 - fu) + p10.*ch * fu) * (1 - fv) + (p01.*ch * (1 - fu) + p11.*ch * fu) * fv;
+    };
+    s = {mix(&Px::a), mix(&Px::r), mix(&Px::g), mix(&Px::b)};
+  }
+  const double ta = c.tint.a;
+  s = {s.a * ta, s.r * c.tint.r * ta, s.g * c.tint.g * ta, s.b * c.tint.b * ta};
+  const double d[3] = {double((dst >> 16) & 0xFF), double((dst >> 8) & 0xFF), double(dst & 0xFF)};
+  const double sc[3] = {s.r, s.g, s.b};
+  uint32_t out = 0xFF000000u;
+  for (int k = 0; k < 3; ++k) {
+    double r = d[k];
+    switch (c.blend) {
+      case BlendMode::normal: r = sc[k] + d[k] * (1 - s.a / 255); break;
+      case BlendMode::add: r = d[k] + sc[k]; break;
+      case BlendMode::multiply: r = d[k] * (255 - s.a + sc[k]) / 255; break;
+      case BlendMode::screen: r = sc[k] + d[k] * (255 - sc[k]) / 255; break;
+    }
+    out |= uint32_t(std::clamp(std::lround(r), 0L, 255L)) << (16 - 8 * k);
+  }
+  return out;
+}
+
+class CpuPainterReference : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
+  const Case& c = GetParam();
+  const BitmapPtr background = noisePicture(kW, kH, 1, true);
+  const BitmapPtr pic = noisePicture(48, 40, 2, c.opaque);
+
+  CpuPainter painter(2);
+  painter.beginFrame(kW, kH);
+  painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+  painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
+  painter.endFrame();
+  const BitmapPtr got = painter.readFrame();
+  ASSERT_TRUE(got);
+
+  int worst = 0, off = 0, covered = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t below = background->pixel(x, y);
+      const uint32_t want = referencePixel(c, pic.get(), below, x, y);
+      covered += want != below;
+      const uint32_t have = got->pixel(x, y);
+      int diff = 0;
+      for (int k = 0; k < 24; k += 8) diff = std::max(diff, std::abs(int((want >> k) & 0xFF) - int((have >> k) & 0xFF)));
+      worst = std::max(worst, diff);
+      off += diff > 4;
+    }
+  EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
+  // A pixel whose centre lies on the quad's very edge may go either way.
+  EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
+}
+
+const Color kWhite{1, 1, 1, 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Quads, CpuPainterReference,
+    ::testing::Values(
+        Case{"ScaledUpAddTinted", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 0, 2.5, 2.5, 80.3, 61.7,
+             {1, 0.6f, 0.3f, 0.8f}, BlendMode::add},
+        Case{"ScaledUpTenfold", false, false, {30, 24, 34, 28}, {0, 0, 4, 4}, 0, 10.3, 9.7, 41.2, 30.6, {0.9f, 0.9f, 1, 0.5f},
+             BlendMode::add},
+        Case{"ShiftedByAFraction", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 20.37, 11.61, kWhite,
+             BlendMode::normal},
+        Case{"CopiedOneToOne", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 21, 13, kWhite, BlendMode::normal},
+        Case{"TranslucentOneToOne", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 21, 13, {1, 1, 1, 0.6f},
+             BlendMode::normal},
+        Case{"ScaledDownScreen", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 0.7, 0.8, 30.4, 20.2, kWhite,
+             BlendMode::screen},
+        Case{"TurnedAdd", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 30, 2.1, 2.1, 80.1, 60.4,
+             {1, 1, 1, 0.9f}, BlendMode::add},
+        Case{"TurnedNormalTinted", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 200, 1.6, 1.3, 79.6, 58.9,
+             {0.5f, 1, 0.8f, 0.7f}, BlendMode::normal},
+        Case{"Flipped", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, -2, 2, 130.5, 10.25, kWhite,
+             BlendMode::normal},
+        Case{"ScaledMultiply", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 2.2, 2.2, 10.4, 5.3, kWhite,
+             BlendMode::multiply},
+        Case{"TurnedMultiply", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, -35, 1.8, 1.8, 80.2, 60.3, kWhite,
+             BlendMode::multiply},
+        Case{"TurnedScreen", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 75, 1.8, 1.8, 80.2, 60.3,
+             {1, 1, 1, 0.8f}, BlendMode::screen},
+        // A frame of a sheet: its neighbours must never bleed in, whole or cut in the middle of a texel.
+        Case{"SheetFrameScaledUp", false, false, {10.5, 12, 30, 31.5}, {0, 0, 40, 40}, 0, 2.7, 2.3, 15.2, 9.9,
+             kWhite, BlendMode::normal},
+        Case{"SheetFrameTurned", false, false, {10.5, 12, 30, 31.5}, {-20, -20, 20, 20}, 130, 2.3, 2.3, 80.7,
+             60.1, kWhite, BlendMode::add},
+        Case{"SolidTurnedTranslucent", true, false, {}, {-40, -15, 40, 15}, 22, 1, 1, 80.3, 60.2,
+             {0.2f, 0.7f, 1, 0.45f}, BlendMode::normal},
+        Case{"SolidAdd", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.2f, 0.1f, 0.9f},
+             BlendMode::add},
+        Case{"SolidMultiply", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.9f, 0.5f, 1},
+             BlendMode::multiply}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kx
