@@ -110,7 +110,9 @@ BitmapPtr Engine::loadBitmap(const std::string& path) {
   if (it != bitmaps_.end()) return it->second;
   BitmapPtr b = Bitmap::load(full);
   // Failures are not remembered, so a file that appears later can still be read.
-  if (b) bitmaps_[full] = b;
+  if (!b) return b;
+  bitmaps_[full] = b;
+  if (Painter* p = backend_->painter()) p->prepare(*b);
   return b;
 }
 

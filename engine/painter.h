@@ -27,6 +27,9 @@ class Painter {
   // Limits drawing to a rectangle of frame pixels; nullptr lifts the limit.
   virtual void setClip(const Bounds* clip) = 0;
   virtual void draw(const DrawQuad& quad) = 0;
+  // Readies a picture for drawing (an upload, a converted copy) now rather than on its first draw,
+  // so that a picture first shown in a busy frame does not make that frame late.
+  virtual void prepare(const Bitmap& bitmap) { (void)bitmap; }
   virtual void endFrame() = 0;
   // A copy of the last finished frame, or nullptr before the first one.
   virtual BitmapPtr readFrame() = 0;

@@ -27,8 +27,16 @@ const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
     uint32_t* dst = pm->pixels.data() + size_t(y) * pm->pitch;
     for (int x = 0; x < b.width(); ++x) {
       const uint32_t v = src[x], a = v >> 24;
-      const uint32_t r = ((v >> 16) & 0xFF) * a + 127, g = ((v >> 8) & 0xFF) * a + 127, bl = (v & 0xFF) * a + 127;
-      dst[x] = (a << 24) | ((r / 255) << 16) | ((g / 255) << 8) | (bl / 255);
+      if (a == 255) {
+        dst[x] = v;
+        continue;
+      }
+      // (c × a + 127) / 255 without dividing: exact for every c × a + 127 below 65535.
+      const auto times = [a](uint32_t c) {
+        const uint32_t t = c * a + 127;
+        return (t + 1 + (t >> 8)) >> 8;
+      };
+      dst[x] = (a << 24) | (times((v >> 16) & 0xFF) << 16) | (times((v >> 8) & 0xFF) << 8) | times(v & 0xFF);
     }
   }
   b.backendTexture = pm;
@@ -38,6 +46,8 @@ const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
 }
 
 }  // namespace
+
+void CpuPainter::prepare(const Bitmap& bitmap) { premultipliedOf(bitmap, this); }
 
 CpuPainter::CpuPainter(int threads) {
   int n = threads > 0 ? threads : int(std::thread::hardware_concurrency());

@@ -23,6 +23,7 @@ class CpuPainter : public Painter {
   void setClip(const Bounds* clip) override;
   // The bitmap must live until endFrame().
   void draw(const DrawQuad& quad) override;
+  void prepare(const Bitmap& bitmap) override;
   void endFrame() override;
   BitmapPtr readFrame() override;
   bool hasScreenBlend() const override { return true; }

@@ -21,6 +21,7 @@ class SdlPainter : public Painter {
   void beginFrame(int w, int h) override;
   void setClip(const Bounds* clip) override;
   void draw(const DrawQuad& quad) override;
+  void prepare(const Bitmap& bitmap) override { textureFor(bitmap, false); }
   void endFrame() override;
   BitmapPtr readFrame() override;
   bool hasScreenBlend() const override { return screenBlendWorks_; }

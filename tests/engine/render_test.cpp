@@ -3,6 +3,9 @@
 // the demo scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/demo_scene.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
@@ -124,6 +127,17 @@ TEST_P(RenderTest, DemoSceneSamplePoints) {
   EXPECT_RGB(at(frame, demo::kClipOutside.x, demo::kClipOutside.y), 16, 20, 40, 3);
   EXPECT_RGB(at(frame, demo::kTinted.x, demo::kTinted.y), 0, 0, 255, 3);
   EXPECT_RGB(at(frame, demo::kMultiply.x, demo::kMultiply.y), 0, 0, 0, 3);
+}
+
+// Pictures are readied for the painter when loaded, not in the frame that first shows them.
+TEST_P(RenderTest, LoadedPicturesAreReadiedForThePainter) {
+  const std::string path = ::testing::TempDir() + "kx-ready-" + std::to_string(int(GetParam())) + ".png";
+  ASSERT_TRUE(whiteSquare(8)->savePng(path));
+  const BitmapPtr b = engine.loadBitmap(path);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->backendOwner, engine.backend().painter());
+  EXPECT_TRUE(b->backendTexture);
+  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
