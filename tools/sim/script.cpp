@@ -11,6 +11,7 @@
 #include "app/config.h"
 #include "app/demo_scene.h"
 #include "tools/sim/dump.h"
+#include "tools/sim/game_setup.h"
 
 namespace kx::sim {
 
@@ -193,6 +194,10 @@ bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
     if (std::abs(pr - r) > tol || std::abs(pg - g) > tol || std::abs(pb - b) > tol)
       return fail("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pr) + " " +
                   std::to_string(pg) + " " + std::to_string(pb));
+  } else if (isGameSetupStep(cmd)) {
+    std::string args;
+    std::getline(in, args);
+    if (!runGameSetupStep(cmd, args, error)) return false;
   } else {
     return fail("unknown command \"" + cmd + "\"");
   }

@@ -11,6 +11,8 @@
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
 //                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
 //   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
+//   well ROW PATTERN | brick TYPE [COL ROW] | game-set FIELD VALUE   a game in progress arranged
+//                       (see game_setup.h)
 //   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu | platform NAME | scene app|demo
 //                       (without `docs`, each start gets a new empty scratch folder)
 //                       set-up: they restart the app with that setting
