@@ -1,5 +1,5 @@
-// Frame cost of the game's busiest moment next to a quiet one, on the headless app with our CPU
-// painter at 720 × 1280. The busy moment: a four-row explosive clear at stage 2 that is also a
+// Frame cost of the game's busiest moment next to a quiet one, on the headless app at 720 × 1280,
+// drawn by our CPU painter (sdl:0) and by SDL's software renderer (sdl:1). The busy moment: a four-row explosive clear at stage 2 that is also a
 // stage-up with a time bonus, so the UFO flies in, beams its rows away and leaves, while three coin
 // bursts go off as the result window would make them. Each frame is timed as update + render.
 //
@@ -35,12 +35,12 @@ constexpr int kW = 720, kH = 1280;
 // The whole app, headless, loaded up to the title, on a scratch documents folder.
 class Session {
  public:
-  Session() {
+  explicit Session(PainterKind painter) {
     char pattern[] = "/tmp/kx-effects-bench-XXXXXX";
     if (const char* d = mkdtemp(pattern)) docs_ = d;
     EngineConfig cfg;
     cfg.seed = 7;
-    cfg.painter = PainterKind::cpu;
+    cfg.painter = painter;
     cfg.device.documentsDir = docs_;
     cfg.device.language = "en";
     cfg.device.launchUrls = false;
@@ -137,8 +137,13 @@ void settle(Session& s, double since) {
     s.engine().frame();
 }
 
+// Argument: 0 our CPU painter (what the window uses without a GPU), 1 SDL's software renderer.
+PainterKind painterOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? PainterKind::cpu : PainterKind::sdl;
+}
+
 void BM_EffectsBusiestMoment(benchmark::State& state) {
-  Session s;
+  Session s(painterOf(state));
   if (!s.ready()) {
     state.SkipWithError("the app did not load");
     return;
@@ -190,11 +195,17 @@ void BM_EffectsBusiestMoment(benchmark::State& state) {
   }
   report(state, f);
 }
-BENCHMARK(BM_EffectsBusiestMoment)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsBusiestMoment)
+    ->ArgName("sdl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Quiet play: the brick falls by the clock, nothing is cleared.
 void BM_EffectsQuietPlay(benchmark::State& state) {
-  Session s;
+  Session s(painterOf(state));
   if (!s.ready()) {
     state.SkipWithError("the app did not load");
     return;
@@ -223,7 +234,13 @@ void BM_EffectsQuietPlay(benchmark::State& state) {
   }
   report(state, f);
 }
-BENCHMARK(BM_EffectsQuietPlay)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsQuietPlay)
+    ->ArgName("sdl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
