@@ -142,6 +142,10 @@ PainterKind painterOf(const benchmark::State& state) {
   return state.range(0) == 0 ? PainterKind::cpu : PainterKind::sdl;
 }
 
+void onBothPainters(benchmark::internal::Benchmark* b) {
+  b->ArgName("sdl")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_EffectsBusiestMoment(benchmark::State& state) {
   Session s(painterOf(state));
   if (!s.ready()) {
@@ -195,13 +199,7 @@ void BM_EffectsBusiestMoment(benchmark::State& state) {
   }
   report(state, f);
 }
-BENCHMARK(BM_EffectsBusiestMoment)
-    ->ArgName("sdl")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsBusiestMoment)->Apply(onBothPainters);
 
 // Quiet play: the brick falls by the clock, nothing is cleared.
 void BM_EffectsQuietPlay(benchmark::State& state) {
@@ -234,13 +232,7 @@ void BM_EffectsQuietPlay(benchmark::State& state) {
   }
   report(state, f);
 }
-BENCHMARK(BM_EffectsQuietPlay)
-    ->ArgName("sdl")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsQuietPlay)->Apply(onBothPainters);
 
 }  // namespace
 

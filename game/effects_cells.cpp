@@ -90,20 +90,23 @@ void GameScreen::fx_ring(double x, double y, std::optional<Color> color) {
 
 // [SECTION] Line drops
 
+CellSpritePtr GameScreen::flyingCopyOf(int c, int row) {
+  CellSprite& cell = *Map[size_t(c)][size_t(row)];
+  // A filled place here is the falling brick's, drawn back into the row: it stays seen.
+  if (!cell.filled) cell.isVisible = false;
+  auto piece = createSquareSprite(cell.getColor(), GrpScreen, true);
+  piece->x = gameX + c * squareW + squareW * 0.5;
+  piece->y = gameY + row * squareW + squareW * 0.5;
+  return piece;
+}
+
 void GameScreen::fx_dropLine(int row, bool flares) {
   if (row < 0 || row >= rows || Map.empty() || !GrpScreen || !GrpBackFX || !Engine::current()) return;
   Device& dev = device();
   for (int c = 0; c < cols; ++c) {
-    CellSprite& cell = *Map[size_t(c)][size_t(row)];
-    const Color color = cell.getColor();
-    // A filled place here is the falling brick's, drawn back into the row: it stays seen.
-    if (!cell.filled) cell.isVisible = false;
-    const double cx = gameX + c * squareW + squareW * 0.5;
-    const double cy = gameY + row * squareW + squareW * 0.5;
-
-    auto piece = createSquareSprite(color, GrpScreen, true);
-    piece->x = cx;
-    piece->y = cy;
+    auto piece = flyingCopyOf(c, row);
+    const Color color = piece->getColor();
+    const double cx = piece->x, cy = piece->y;
     const double v = 300 + dev.randomInt(0, 250);
     const double rise = randomUnits(2 * squareW, 4 * squareW);
     transition.to(piece,
@@ -136,16 +139,10 @@ void GameScreen::fx_dropLine2(int row) {
   Device& dev = device();
   playSound("WOOSH4", 0, 1);
   for (int c = 0; c < cols; ++c) {
-    CellSprite& cell = *Map[size_t(c)][size_t(row)];
-    const Color color = cell.getColor();
-    if (!cell.filled) cell.isVisible = false;
-    const double cx = gameX + c * squareW + squareW * 0.5;
-    const double cy = gameY + row * squareW + squareW * 0.5;
+    auto piece = flyingCopyOf(c, row);
+    const Color color = piece->getColor();
+    const double cx = piece->x, cy = piece->y;
     const double bottom = gameY + (row + 1) * squareW;
-
-    auto piece = createSquareSprite(color, GrpScreen, true);
-    piece->x = cx;
-    piece->y = cy;
     const double targetY = cy - randomUnits(6 * squareW, 15 * squareW);
     const double v = 250 + dev.randomInt(0, 500);
 

@@ -226,6 +226,9 @@ class GameScreen {
   SoundHandle Music;
 
  private:
+  // A line drop's copy of cell (c, row), at the cell's centre in its colour; the cell itself is hidden.
+  CellSpritePtr flyingCopyOf(int c, int row);
+
   ListenerId updateListener_ = 0, keyListener_ = 0;
 };
 
