@@ -3,16 +3,17 @@
 #include <cmath>
 
 #include "app/config.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/loader.h"
+#include "core/screen_changes.h"
 #include "core/settings.h"
 #include "core/sounds.h"
+#include "core/texts.h"
 #include "engine/log.h"
 #include "engine/probe.h"
-#include "screens/texts.h"
-#include "screens/title.h"
 #include "game/game.h"
+#include "screens/title.h"
 
 namespace kx {
 
@@ -104,6 +105,8 @@ App::App(Engine& engine) : engine_(engine) {
   loader_ = std::make_unique<LoaderScreen>();
   game_ = std::make_unique<GameScreen>();
   Game = game_.get();
+  registerScreen(kTitleScreen, [] { Title->create(); });
+  registerScreen(kGameScreen, [] { Game->create(); });
   loader_->create([this] { loadComplete(); },
                   [](std::string_view key) { return Texts ? Texts->text(key) : std::string(); });
 

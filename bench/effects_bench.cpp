@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/settings.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
@@ -103,7 +103,7 @@ void setUpFourRowClear() {
       cell.filled = cell.isVisible = full || ragged;
       if (cell.filled) cell.setColor(brickColors[size_t(c + r) % brickColors.size()]);
     }
-  BrickRecord b = GameScreen::getBrickData(1);
+  BrickRecord b = getBrickData(1);
   b.cs = {0, 0, 0, 0};
   b.rs = {0, 1, 2, 3};
   b.c = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "engine/log.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/atlas_sheets.h"
 #include "core/helpers.h"
 #include "core/sounds.h"

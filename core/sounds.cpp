@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "engine/engine.h"
 #include "engine/log.h"

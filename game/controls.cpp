@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
 #include "engine/engine.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "engine/engine.h"
 
 namespace kx::fx {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/atlas_sheet2.h"
 #include "core/helpers.h"
 #include "core/sounds.h"

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
 #include "engine/engine.h"

@@ -1,7 +1,7 @@
 // The game module: one record of the state of a game and its operations, reached through the
 // global handle `Game`. The methods are spread over files by concern:
 //   well.cpp      create, start, setBackground, the well's cells, cleanUp
-//   bricks.cpp    the brick catalogue, cell sprites, the preview, spawning, lift and draw
+//   bricks.cpp    the preview, spawning, lift and draw (the catalogue and cell sprites: core/bricks.h)
 //   movement.cpp  collision, steps, landing, rotation, the drop and the drop guide
 //   lines.cpp     the line check, the row shift, the UFO's auto-removal, grid queries
 //   scoring.cpp   scoring, the bonus timer, stage-ups, the end bonuses, the dials
@@ -21,36 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "core/bricks.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 
 namespace kx {
-
-// [SECTION] Bricks and cells
-
-// A brick of the catalogue, placed in the well: cell i sits at (c + cs[i], r + rs[i]).
-struct BrickRecord {
-  int pieces = 0;
-  int typ = 0;  // catalogue index, 1-based
-  int c = 0, r = 0;
-  std::vector<int> cs, rs;
-  Color color{1, 1, 1, 1};
-  int rot = 1;  // the pivot cell's number, 1-based
-};
-
-// One cell of the well (and of previews and decorations): a shadow and a face tinted with the
-// cell's colour. `filled` is the grid's flag; the sprite's visibility is separate.
-class CellSprite : public Group {
- public:
-  void setColor(Color c);
-  Color getColor() const { return color_; }
-  bool filled = false;
-  ImagePtr shadow, face;
-
- private:
-  Color color_{1, 1, 1, 1};
-};
-using CellSpritePtr = std::shared_ptr<CellSprite>;
 
 // [SECTION] Dials
 
@@ -93,9 +68,6 @@ class GameScreen {
   void tearDown();
 
   // bricks.cpp
-  static BrickRecord getBrickData(int index);
-  static CellSpritePtr createSquareSprite(std::optional<Color> color = {}, const GroupPtr& parent = nullptr,
-                                          bool centred = false, std::optional<double> shadowOffset = {});
   void newPreviewBrick(bool show = true);
   void newBrick();
   void lift();

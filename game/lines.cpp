@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
 #include "engine/engine.h"

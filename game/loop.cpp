@@ -3,7 +3,7 @@
 #include <cmath>
 #include <variant>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "engine/engine.h"
 #include "game/game.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "game/game.h"

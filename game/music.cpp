@@ -2,7 +2,7 @@
 // and every new sound effect until the game ends.
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "engine/engine.h"
 #include "game/game.h"
 

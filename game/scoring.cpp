@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
+#include "core/texts.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/game.h"
-#include "screens/texts.h"
 
 namespace kx {
 

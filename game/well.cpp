@@ -2,14 +2,14 @@
 // background picture, and tearing all of it down again.
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/helpers.h"
+#include "core/screen_changes.h"
 #include "core/sounds.h"
+#include "core/texts.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/game.h"
-#include "screens/texts.h"
-#include "screens/title.h"
 
 namespace kx {
 
@@ -400,7 +400,7 @@ void GameScreen::cleanUp(bool restart) {
     return;
   }
   // The interstitial ad's hook comes between the game and the title with the ads issue.
-  if (Title) Title->create();
+  openScreen(kTitleScreen);
 }
 
 }  // namespace kx

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "app/globals.h"
+#include "core/bricks.h"
+#include "core/globals.h"
 #include "core/helpers.h"
 #include "core/loader.h"
+#include "core/screen_changes.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game/game.h"
 
 namespace kx {
 
@@ -153,11 +154,11 @@ void TitleScreen::create() {
   // on the title starts a game at the saved difficulty, through the white fade.
   startingGame_ = false;
   GrpScreen->setTapListener([this](const TapEvent&) {
-    if (startingGame_ || !Game) return true;
+    if (startingGame_) return true;
     startingGame_ = true;
     fadeIn(750, [this] {
       cleanUp();
-      Game->create();
+      openScreen(kGameScreen);
     });
     return true;
   });
@@ -168,14 +169,14 @@ void TitleScreen::create() {
 void TitleScreen::addFallingBricks() {
   if (Options.minFX) return;
   for (int typ : {1, 2, 3, 4, 5, 6, 7, 1}) {
-    const BrickRecord data = GameScreen::getBrickData(typ);
+    const BrickRecord data = getBrickData(typ);
     if (data.pieces == 0) continue;  // getBrickData has said why
     auto brick = std::make_shared<FallingBrick>();
     GrpBricks->insert(brick);
     brick->name = "brick" + std::to_string(typ);
     brick->xScale = brick->yScale = 1.25;
     for (int i = 0; i < data.pieces; ++i) {
-      auto square = GameScreen::createSquareSprite(data.color, brick, false, 0.3 * squareW);
+      auto square = createSquareSprite(data.color, brick, false, 0.3 * squareW);
       square->x = data.cs[size_t(i)] * squareW;
       square->y = data.rs[size_t(i)] * squareW;
     }

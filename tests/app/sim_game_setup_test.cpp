@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "game/game.h"
 #include "tools/sim/script.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/atlas_sheets.h"
 #include "core/loader.h"
 #include "core/sounds.h"

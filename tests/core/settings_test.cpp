@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/settings.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"

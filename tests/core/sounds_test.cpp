@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/sounds.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"

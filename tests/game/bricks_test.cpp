@@ -24,7 +24,7 @@ TEST_F(BricksTest, CatalogueEntriesGiveTheirCellsColourAndPivot) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.index);
-    const BrickRecord b = GameScreen::getBrickData(k.index);
+    const BrickRecord b = getBrickData(k.index);
     EXPECT_EQ(b.typ, k.index);
     EXPECT_EQ(b.pieces, k.pieces);
     EXPECT_EQ(b.cs, k.cs);
@@ -39,7 +39,7 @@ TEST_F(BricksTest, CatalogueEntriesGiveTheirCellsColourAndPivot) {
   }
   // Every entry a draw can give parses into a pivot that is one of its cells.
   for (int i = 1; i <= 17; ++i) {
-    const BrickRecord b = GameScreen::getBrickData(i);
+    const BrickRecord b = getBrickData(i);
     EXPECT_GE(b.pieces, 1) << i;
     EXPECT_EQ(int(b.cs.size()), b.pieces) << i;
     EXPECT_GE(b.rot, 1) << i;
@@ -48,15 +48,15 @@ TEST_F(BricksTest, CatalogueEntriesGiveTheirCellsColourAndPivot) {
 }
 
 TEST_F(BricksTest, BadCatalogueIndexOrEntryGivesAnEmptyBrick) {
-  EXPECT_EQ(GameScreen::getBrickData(0).pieces, 0);
-  EXPECT_EQ(GameScreen::getBrickData(19).pieces, 0);
-  EXPECT_EQ(GameScreen::getBrickData(-3).pieces, 0);
+  EXPECT_EQ(getBrickData(0).pieces, 0);
+  EXPECT_EQ(getBrickData(19).pieces, 0);
+  EXPECT_EQ(getBrickData(-3).pieces, 0);
   // The never-drawn entry 18: one white cell.
-  EXPECT_EQ(GameScreen::getBrickData(18).pieces, 1);
+  EXPECT_EQ(getBrickData(18).pieces, 1);
   const auto saved = brickData;
   for (const char* broken : {"0 1|0|3|1", "0 x|0 0|3|1", "0 1|0 0|3", "", "0  1|0 0|3|1"}) {
     brickData[0] = broken;
-    EXPECT_EQ(GameScreen::getBrickData(1).pieces, 0) << broken;
+    EXPECT_EQ(getBrickData(1).pieces, 0) << broken;
   }
   brickData = saved;
 }
@@ -66,7 +66,7 @@ TEST_F(BricksTest, BadCatalogueIndexOrEntryGivesAnEmptyBrick) {
 TEST_F(BricksTest, SquareSpriteHasAScaledShadowAndATintedFaceOfTheChosenDesign) {
   Options.brickStyle = 4;
   auto parent = newGroup();
-  auto sprite = GameScreen::createSquareSprite(Color{0.25f, 1, 0.25f, 1}, parent);
+  auto sprite = createSquareSprite(Color{0.25f, 1, 0.25f, 1}, parent);
   ASSERT_EQ(sprite->parent(), parent.get());
   ASSERT_EQ(sprite->numChildren(), 2u);
   EXPECT_EQ(sprite->childAt(0), sprite->shadow);
@@ -90,7 +90,7 @@ TEST_F(BricksTest, SquareSpriteHasAScaledShadowAndATintedFaceOfTheChosenDesign) 
   EXPECT_FLOAT_EQ(sprite->getColor().g, 0.5f);
   EXPECT_FLOAT_EQ(sprite->face->tint().g, 0.5f);
 
-  auto centred = GameScreen::createSquareSprite({}, nullptr, true, 0.3 * squareW);
+  auto centred = createSquareSprite({}, nullptr, true, 0.3 * squareW);
   EXPECT_DOUBLE_EQ(centred->face->anchorX, 0.5);
   EXPECT_DOUBLE_EQ(centred->shadow->anchorY, 0.5);
   EXPECT_DOUBLE_EQ(centred->shadow->x, 0.3 * squareW);
@@ -161,7 +161,7 @@ TEST_F(BrickSequenceTest, TheSameSeedPlaysTheSameBricksWhateverTheEffectsDraw) {
 
 TEST_F(BricksTest, PreviewShowsTheNextBrickCentredInItsWindowAndTintsTheSpiral) {
   startGame(4);
-  const BrickRecord next = GameScreen::getBrickData(Game->nextBrickType);
+  const BrickRecord next = getBrickData(Game->nextBrickType);
   ASSERT_EQ(int(Game->GrpPreview->numChildren()), next.pieces);
   frames(30);  // the cells have dropped into place
   const Bounds box = Game->GrpPreview->contentBounds();

@@ -170,8 +170,8 @@ TEST_F(ControlsTest, TapsDuringGetReadyAreDropped) {
   EXPECT_EQ(Game->keyDown, "");
   // The first brick is in its spawn shape.
   ASSERT_TRUE(Game->Brick);
-  EXPECT_EQ(Game->Brick->cs, GameScreen::getBrickData(Game->Brick->typ).cs);
-  EXPECT_EQ(Game->Brick->rs, GameScreen::getBrickData(Game->Brick->typ).rs);
+  EXPECT_EQ(Game->Brick->cs, getBrickData(Game->Brick->typ).cs);
+  EXPECT_EQ(Game->Brick->rs, getBrickData(Game->Brick->typ).rs);
 }
 
 // [SECTION] Buttons

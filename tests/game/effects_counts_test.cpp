@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "game/game.h"
 #include "game_fixture.h"
 
@@ -29,7 +29,7 @@ class EffectsCountsTest : public testing::GameFixture {
     for (int r = rows - n; r < rows; ++r) fillRow(r, {0});
     for (int r = rows - n - 3; r < rows - n; ++r) fillRow(r, {0, 4, 7});
     Game->lift();
-    BrickRecord b = GameScreen::getBrickData(1);
+    BrickRecord b = getBrickData(1);
     b.cs = {0, 0, 0, 0};
     b.rs = {0, 1, 2, 3};
     b.c = 0;

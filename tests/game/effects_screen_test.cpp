@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "tests/game/game_fixture.h"
 
 namespace kx::testing {

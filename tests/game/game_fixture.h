@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/settings.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
@@ -108,7 +108,7 @@ class GameFixture : public ::testing::Test {
   // Makes a brick of the catalogue the falling brick at (c, r), drawn into the grid.
   static void placeBrick(int typ, int c, int r) {
     Game->lift();
-    BrickRecord b = GameScreen::getBrickData(typ);
+    BrickRecord b = getBrickData(typ);
     b.c = c;
     b.r = r;
     Game->Brick = b;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../game/game_fixture.h"
-#include "app/globals.h"
+#include "core/globals.h"
 #include "screens/title.h"
 
 namespace kx {
@@ -28,7 +28,7 @@ TEST_F(TitleBricksTest, EightBricksOfTheFirstSevenTypesAndTheFirstAgain) {
   ASSERT_EQ(bricks.size(), 8u);
   EXPECT_EQ(Title->GrpBricks->numChildren(), 8u);
   for (size_t i = 0; i < bricks.size(); ++i) {
-    const BrickRecord data = GameScreen::getBrickData(i == 7 ? 1 : int(i) + 1);
+    const BrickRecord data = getBrickData(i == 7 ? 1 : int(i) + 1);
     SCOPED_TRACE(i);
     EXPECT_EQ(int(bricks[i]->numChildren()), data.pieces);
     EXPECT_DOUBLE_EQ(bricks[i]->xScale, 1.25);

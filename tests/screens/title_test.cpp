@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/atlas_sheets.h"
 #include "core/loader.h"
 #include "core/sounds.h"

@@ -1,6 +1,6 @@
 #include "tools/sim/dump.h"
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "core/loader.h"
 #include "core/sounds.h"
 #include "game/game.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/globals.h"
+#include "core/globals.h"
 #include "engine/engine.h"
 #include "game/game.h"
 
@@ -37,7 +37,7 @@ bool setBrick(std::istringstream& in, std::string& error) {
     error = "brick needs a catalogue number";
     return false;
   }
-  BrickRecord brick = GameScreen::getBrickData(type);
+  BrickRecord brick = getBrickData(type);
   if (brick.pieces == 0) {
     error = "brick: no catalogue entry " + std::to_string(type);
     return false;

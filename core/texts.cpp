@@ -1,4 +1,4 @@
-#include "screens/texts.h"
+#include "core/texts.h"
 
 #include <array>
 #include <cctype>

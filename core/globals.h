@@ -1,5 +1,5 @@
 // The app-wide values every module reads: configuration, screen metrics, the settings record, the
-// difficulty values and the module handles. They are set during start-up (app/startup.cpp) in the
+// difficulty values and the module handles. They are set during start-up (app/app.cpp) in the
 // order the start-up gives them, and resetGlobals() puts every one back to its first value so that
 // tests can build the app again from nothing.
 #pragma once

@@ -1,4 +1,6 @@
-#include "app/globals.h"
+#include "core/globals.h"
+
+#include "core/screen_changes.h"
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -47,6 +49,7 @@ AdsModule* Ad = nullptr;
 Toolkit* GUI = nullptr;
 
 void resetGlobals() {
+  clearScreens();
   platform.clear();
   Font1.clear();
   Font2.clear();
