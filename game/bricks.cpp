@@ -94,7 +94,21 @@ void GameScreen::newBrick() {
   Brick = brick;
   newPreviewBrick();
 
-  if (isBlocked(Brick->c, Brick->r, Brick->cs, Brick->rs)) Brick->r = 0;
+  auto enter = [this] {
+    Brick->r = 1;
+    if (isBlocked(Brick->c, Brick->r, Brick->cs, Brick->rs)) Brick->r = 0;
+    return !isBlocked(Brick->c, Brick->r, Brick->cs, Brick->rs);
+  };
+  // The place is tested in the well as it stands, pending gaps and all. Should the rows coming down
+  // fill the place, the shift runs now and the brick tries again in the closed well.
+  if (enter() && awaitingLineShift &&
+      blockedOnceClosed(pendingShiftRows, Brick->c, Brick->r, Brick->cs, Brick->rs)) {
+    std::optional<BrickRecord> entering = std::move(Brick);
+    Brick.reset();
+    shiftNow();
+    Brick = std::move(entering);
+    enter();
+  }
   if (isBlocked(Brick->c, Brick->r, Brick->cs, Brick->rs)) {
     // The blocked brick never enters the grid; without it nothing can lift cells it does not own.
     Brick.reset();

@@ -25,9 +25,9 @@ constexpr double kPressScale = 0.75;
 constexpr double kPressMs = 150;
 constexpr double kSlideInMs = 1000;
 
-const ControlButton* buttonOf(const std::vector<ControlButton>& buttons, const DisplayObject* target) {
+ControlButton* buttonOf(std::vector<ControlButton>& buttons, const DisplayObject* target) {
   if (!target) return nullptr;
-  for (const ControlButton& button : buttons) {
+  for (ControlButton& button : buttons) {
     if (button.image.get() == target) return &button;
   }
   return nullptr;
@@ -48,15 +48,16 @@ bool GameScreen::touchListener(const TouchEvent& e) {
   if ((e.phase == TouchPhase::ended || e.phase == TouchPhase::cancelled) && input.focus(e.id))
     input.releaseFocus(e.id);
 
-  if (const ControlButton* button = buttonOf(Buttons, e.target)) {
+  if (ControlButton* button = buttonOf(Buttons, e.target)) {
     // One press, one action: holding a button does not repeat it.
     if (e.phase == TouchPhase::began) {
       playSound("PRESS");
       keyDown = button->key;
       const ImagePtr image = button->image;
-      transition.cancel(image);
+      // Only the last press's spring stops: a button still sliding in goes on to its place.
+      transition.cancel(button->press);
       image->xScale = image->yScale = button->oScale * kPressScale;
-      transition.to(image, {.time = kPressMs, .xScale = button->oScale, .yScale = button->oScale});
+      button->press = transition.to(image, {.time = kPressMs, .xScale = button->oScale, .yScale = button->oScale});
     }
     return true;
   }

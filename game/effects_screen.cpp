@@ -191,13 +191,15 @@ void GameScreen::fx_gridFlash() {
 
 // [SECTION] Shake
 
+double GameScreen::shakeReach() { return 4 * vw; }
+
 void GameScreen::fx_shake(const GroupPtr& group) {
   const GroupPtr& target = group ? group : GrpScreen;
   if (!target || !Engine::current()) return;
   transition.cancel(target);
   Device& dev = device();
-  target->x = (dev.randomInt(0, 1) ? 4 : -4) * vw;
-  target->y = (dev.randomInt(0, 1) ? 4 : -4) * vw;
+  target->x = (dev.randomInt(0, 1) ? 1 : -1) * shakeReach();
+  target->y = (dev.randomInt(0, 1) ? 1 : -1) * shakeReach();
   transition.to(target, {.time = 500, .easing = easing::outElastic, .x = 0, .y = 0});
 }
 

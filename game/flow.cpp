@@ -21,9 +21,11 @@ const char* const kPauseStripes = "PauseStripes";
 
 bool ufoOnScreen(const GameScreen& game) { return game.GrpUfo && !game.GrpUfo->removed(); }
 
-// A full-screen layer of the pause overlay, additive, fading in.
+// A full-screen layer of the pause overlay, additive, fading in. Rows may close (and the screen
+// shake) while the game is paused, so it reaches past the edges as the backdrop does.
 ShapePtr overlayLayer(const GroupPtr& parent, Fill fill) {
-  auto layer = newRect(parent, 0, 0, deviceW, deviceH);
+  const double reach = GameScreen::shakeReach();
+  auto layer = newRect(parent, -reach, -reach, deviceW + 2 * reach, deviceH + 2 * reach);
   layer->anchorX = layer->anchorY = 0;
   layer->setFill(std::move(fill));
   layer->blendMode = BlendMode::add;
@@ -112,7 +114,8 @@ void GameScreen::gameOver() {
   gameState = "GAMEOVER";
   showBigText("GAME OVER");
   if (showGhost && GrpGhost) GrpGhost->isVisible = false;
-  // Nothing may change the well once the game has ended.
+  // The final well has no gaps; after that nothing may change it.
+  shiftNow();
   stopLineWork();
 
   const EndBonus bonus = computeEndBonus(now);

@@ -48,6 +48,8 @@ struct ControlButton {
   ImagePtr image;
   std::string key;
   double oScale = 1;
+  // The press's spring back, apart from the slide-in that may still be running.
+  TweenHandle press;
 };
 
 // [SECTION] The module
@@ -82,7 +84,18 @@ class GameScreen {
 
   // lines.cpp
   void lineCheck();
+  // Closes the gaps of `removedRows` (the order they were found in) and ends the pending shift.
   void shiftLines(const std::vector<int>& removedRows);
+  // Runs a pending shift now, ahead of its time; nothing when none is pending.
+  void shiftNow();
+  // Whether a brick at (c, r) would be blocked in the well as it stands once `removedRows` have
+  // closed up. Like isBlocked, it expects the falling brick lifted out of the grid.
+  bool blockedOnceClosed(const std::vector<int>& removedRows, int c, int r, const std::vector<int>& cs,
+                         const std::vector<int>& rs) const;
+  // The falling brick's test of a place (the brick lifted). While a shift is pending and the place
+  // is free in the well as it stands but not once the rows have closed up, or the other way round,
+  // the shift runs first, so the brick never moves where a shift would overwrite it.
+  bool placeFree(int c, int r, const std::vector<int>& cs, const std::vector<int>& rs);
   void autoRemoveLines();
   void safetyCheck();
   int getFirstFilledRow();
@@ -131,6 +144,9 @@ class GameScreen {
   void fx_frame(std::optional<Color> color = {}, const std::string& sound = "WOOSH1", double delay = 500);
   void fx_gridFlash();
   void fx_shake(const GroupPtr& group = nullptr);
+  // How far a shake throws the screen in each direction: the layers that cover the screen reach
+  // this far beyond its edges, so nothing outside them ever shows.
+  static double shakeReach();
   void fx_fadeBrick(const BrickRecord& brick);
   void fx_rumbleBrick();
   void fx_brickDrop(const BrickRecord& copy, int landingRow);
@@ -162,7 +178,9 @@ class GameScreen {
   long long score = 0;
   int lines = 0;
   int linesTotal = 0, bonusTotal = 0, doublesTotal = 0, triplesTotal = 0, quadrosTotal = 0;
+  // A row shift waiting for its moment (a clearing's, or the UFO's), the rows it closes and its timer.
   bool awaitingLineShift = false;
+  std::vector<int> pendingShiftRows;
   TimerHandle lineShiftTimer;
   double gameX = 0, gameY = 0;
   int autoRemoveCnt = 0;  // kept from game to game
@@ -179,8 +197,7 @@ class GameScreen {
   bool touchActive = false;
   // The get-ready phase's wait before play starts (well.cpp); cancelled by tearDown.
   TimerHandle startTimer;
-  // The auto-removal's pending one-row shift (lines.cpp), and the UFO's looping sound, loaded once.
-  TimerHandle autoShiftTimer;
+  // The UFO's looping sound, loaded once.
   SoundHandle UfoSound;
 
   // [SECTION] Display handles
@@ -200,6 +217,8 @@ class GameScreen {
  private:
   // A line drop's copy of cell (c, row), at the cell's centre in its colour; the cell itself is hidden.
   CellSpritePtr flyingCopyOf(int c, int row);
+  // Sets the shift of `removedRows` due in `delay` ms (any shift still pending runs first).
+  void scheduleShift(std::vector<int> removedRows, double delay);
 
   ListenerId updateListener_ = 0, keyListener_ = 0;
 };

@@ -1,6 +1,8 @@
 // Complete rows and the delayed shift that closes their gaps, the UFO that clears bottom rows after
 // every stage-up, and two small grid queries.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/globals.h"
@@ -31,6 +33,8 @@ void scaleToWidth(const ImagePtr& image, double w) {
 
 void GameScreen::lineCheck() {
   if (Map.empty()) return;
+  // Row numbers are only valid in a well whose earlier gaps have closed.
+  shiftNow();
   std::vector<int> removed;
   for (int r = rows - 1; r >= 0; --r) {
     bool complete = true;
@@ -62,14 +66,36 @@ void GameScreen::lineCheck() {
   }
   fx_showRemovedLines(removed);
 
-  // Play goes on meanwhile: the removed rows stay empty until the shift. The timer belongs to the
-  // cells' group, so it can never shift the cells of a torn-down or later game.
+  // Play goes on meanwhile: the removed rows stay empty until the shift.
+  scheduleShift(std::move(removed), 500);
+}
+
+// [SECTION] The row shift
+//
+// A shift waits half a second so the player sees the gap, yet the well must end up as if the rows
+// had closed at the moment of the clearing. So a pending shift runs early whenever waiting would
+// change the game: before the falling brick moves where the two wells differ (placeFree), when a
+// brick lands, before the next clearing, and at the end of the game.
+
+void GameScreen::scheduleShift(std::vector<int> removedRows, double delay) {
+  shiftNow();
   awaitingLineShift = true;
-  lineShiftTimer = timer.performWithDelay(500, [this, removed] { shiftLines(removed); }, 1, GrpSquares);
+  pendingShiftRows = std::move(removedRows);
+  // The timer belongs to the cells' group, so it can never shift the cells of a torn-down or later game.
+  lineShiftTimer = timer.performWithDelay(
+      delay, [this] { shiftLines(std::vector<int>(pendingShiftRows)); }, 1, GrpSquares);
+}
+
+void GameScreen::shiftNow() {
+  if (!awaitingLineShift) return;
+  shiftLines(std::vector<int>(pendingShiftRows));
 }
 
 void GameScreen::shiftLines(const std::vector<int>& removedRows) {
+  if (Engine::current()) timer.cancel(lineShiftTimer);
+  lineShiftTimer = {};
   awaitingLineShift = false;
+  pendingShiftRows.clear();
   if (Map.empty()) return;
   lift();
   // Topmost row first, so the numbers of the rows below it stay valid.
@@ -93,6 +119,39 @@ void GameScreen::shiftLines(const std::vector<int>& removedRows) {
   // The falling brick keeps its place; only the settled rows move.
   draw();
   fx_shake(GrpScreen);
+}
+
+bool GameScreen::blockedOnceClosed(const std::vector<int>& removedRows, int c, int r, const std::vector<int>& cs,
+                                   const std::vector<int>& rs) const {
+  auto removed = [&](int row) {
+    return std::find(removedRows.begin(), removedRows.end(), row) != removedRows.end();
+  };
+  // Once closed, the rows that stay sit at the bottom in their order: row y then holds what row
+  // source[y] holds now, and the rows above the last source are empty.
+  std::vector<int> source(size_t(std::max(rows, 0)), -1);
+  for (int y = rows - 1, from = rows - 1; y >= 0; --y, --from) {
+    while (from >= 0 && removed(from)) --from;
+    if (from < 0) break;
+    source[size_t(y)] = from;
+  }
+  const size_t n = std::min(cs.size(), rs.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int col = c + cs[i], row = r + rs[i];
+    if (col < 0 || col >= cols || row < 0 || row >= rows) return true;
+    if (size_t(col) >= Map.size()) return true;
+    const int from = source[size_t(row)];
+    if (from >= 0 && size_t(from) < Map[size_t(col)].size() && Map[size_t(col)][size_t(from)]->filled) return true;
+  }
+  return false;
+}
+
+bool GameScreen::placeFree(int c, int r, const std::vector<int>& cs, const std::vector<int>& rs) {
+  const bool blocked = isBlocked(c, r, cs, rs);
+  if (!awaitingLineShift || blocked == blockedOnceClosed(pendingShiftRows, c, r, cs, rs)) return !blocked;
+  // The shift draws the brick back; the test wants it lifted again.
+  shiftNow();
+  lift();
+  return !isBlocked(c, r, cs, rs);
 }
 
 // [SECTION] The UFO's auto-removal
@@ -123,16 +182,19 @@ void GameScreen::autoRemoveLines() {
     return;
   }
 
-  // An empty bottom row still uses up one removal.
-  ++autoRemoveCnt;
   const int bottom = rows - 1;
   lift();
   int count = 0;
-  for (int c = 0; c < cols; ++c) {
-    CellSprite& cell = *Map[size_t(c)][size_t(bottom)];
-    if (cell.filled) ++count;
-    cell.filled = false;
+  for (int c = 0; c < cols; ++c) count += Map[size_t(c)][size_t(bottom)]->filled ? 1 : 0;
+  // The rows coming down must not land on the falling brick: the step waits until it has moved on.
+  if (count > 0 && Brick && blockedOnceClosed({bottom}, Brick->c, Brick->r, Brick->cs, Brick->rs)) {
+    draw();
+    again(500);
+    return;
   }
+  // An empty bottom row still uses up one removal.
+  ++autoRemoveCnt;
+  for (int c = 0; c < cols; ++c) Map[size_t(c)][size_t(bottom)]->filled = false;
   draw();
 
   if (count > 0) {
@@ -145,14 +207,7 @@ void GameScreen::autoRemoveLines() {
       CellSprite& cell = *Map[size_t(c)][size_t(bottom)];
       if (!cell.filled) cell.isVisible = false;
     }
-    timer.cancel(autoShiftTimer);
-    autoShiftTimer = timer.performWithDelay(
-        250,
-        [this] {
-          autoShiftTimer = {};
-          shiftLines({rows - 1});
-        },
-        1, GrpSquares);
+    scheduleShift({bottom}, 250);
   }
   again(500);
 }
@@ -219,11 +274,11 @@ void GameScreen::stopLineWork() {
   Engine* engine = Engine::current();
   if (engine) {
     timer.cancel(autoRemoveTimer);
-    timer.cancel(autoShiftTimer);
     timer.cancel(lineShiftTimer);
   }
-  autoRemoveTimer = autoShiftTimer = lineShiftTimer = {};
+  autoRemoveTimer = lineShiftTimer = {};
   awaitingLineShift = false;
+  pendingShiftRows.clear();
   autoRemoveCnt = 0;
   if (!GrpUfo) return;
   if (engine) {

@@ -41,8 +41,9 @@ void GameScreen::update(double now) {
       if (SmokeLayer) scrollLayer(SmokeLayer, sway * 1.25, 0.0055 + level * 0.001);
     }
     if (showGhost && GrpGhost) GrpGhost->alpha = 0.5 + std::sin(now / 100) * 0.25;
-    // Flickers on the odd milliseconds of the clock.
-    if (SprRemovedLines && !SprRemovedLines->removed()) SprRemovedLines->isVisible = std::fmod(now, 2) == 1;
+    // Flickers on the odd whole milliseconds of the clock (its readings carry fractions).
+    if (SprRemovedLines && !SprRemovedLines->removed())
+      SprRemovedLines->isVisible = std::fmod(std::floor(now), 2) == 1;
     if (Spiral) Spiral->rotation += 6;
     updateBonusDial(now);
   }

@@ -34,7 +34,7 @@ bool GameScreen::isBlocked(int c, int r, const std::vector<int>& cs, const std::
 bool GameScreen::move(int dc, int dr, bool silent) {
   if (!Brick) return false;
   lift();
-  const bool free = !isBlocked(Brick->c + dc, Brick->r + dr, Brick->cs, Brick->rs);
+  const bool free = placeFree(Brick->c + dc, Brick->r + dr, Brick->cs, Brick->rs);
   if (free) {
     // The trail marks where the brick was.
     fx_fadeBrick(*Brick);
@@ -52,6 +52,8 @@ bool GameScreen::move(int dc, int dr, bool silent) {
       const double py = gameY + (Brick->r + Brick->rs[pivot]) * squareW;
       fx_rumbleBrick();
       fx_ring(px, py, Brick->color);
+      // The brick settles into a well whose gaps have closed: it rests where it stopped.
+      shiftNow();
       lineCheck();
       newBrick();
     }
@@ -87,7 +89,7 @@ bool GameScreen::rotate(int direction) {
     }
   }
   // No kicks: a turn that does not fit where the brick is does not happen.
-  const bool turned = !isBlocked(Brick->c, Brick->r, cs, rs);
+  const bool turned = placeFree(Brick->c, Brick->r, cs, rs);
   if (turned) {
     fx_fadeBrick(*Brick);
     Brick->cs = std::move(cs);
@@ -104,9 +106,20 @@ void GameScreen::drawGhost() {
   if (!Brick) return;
 
   lift();
+  // Where the brick would land: in the well as it stands until a pending shift would make a
+  // difference on the way down, from there on in the well with the rows closed (see placeFree).
   int guideRow = -1;
+  bool closed = false;
   for (int row = Brick->r; row < rows; ++row) {
-    if (isBlocked(Brick->c, row, Brick->cs, Brick->rs)) break;
+    bool blocked = isBlocked(Brick->c, row, Brick->cs, Brick->rs);
+    if (awaitingLineShift) {
+      const bool blockedClosed = blockedOnceClosed(pendingShiftRows, Brick->c, row, Brick->cs, Brick->rs);
+      if (closed || blockedClosed != blocked) {
+        closed = true;
+        blocked = blockedClosed;
+      }
+    }
+    if (blocked) break;
     guideRow = row;
   }
   draw(true);

@@ -118,7 +118,9 @@ void GameScreen::create() {
   GrpScreen = newGroup();
   named(GrpScreen, "GrpScreen");
 
-  auto backdrop = newBox(GrpScreen, 0, 0, deviceW, deviceH);
+  // The screen moves when it shakes: its backdrop reaches past every edge by as much.
+  const double reach = shakeReach();
+  auto backdrop = newBox(GrpScreen, -reach, -reach, deviceW + 2 * reach, deviceH + 2 * reach);
   tileWith(backdrop, "gfx/bg_game.jpg", 256, 256);
   named(backdrop, "bg_game");
 

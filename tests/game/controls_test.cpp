@@ -268,6 +268,20 @@ TEST_F(ControlsTest, ButtonPressRecordsItsKeyOnceWithFeedback) {
   EXPECT_TRUE(Game->touchListener(e));
 }
 
+TEST_F(ControlsTest, AButtonPressedWhileSlidingInStillReachesItsPlace) {
+  startGame(1, false);
+  frames(8);
+  const ControlButton& pause = button("pause");
+  const double place = Game->gameY + 0.5 * pause.image->width();
+  ASSERT_GT(pause.image->y, place + 10);
+  touch(TouchPhase::began, pause.image->x, pause.image->y);
+  frames(1);
+  touch(TouchPhase::ended, pause.image->x, pause.image->y);
+  frames(40);
+  EXPECT_NEAR(pause.image->y, place, 1e-9);
+  EXPECT_DOUBLE_EQ(pause.image->xScale, 1);
+}
+
 // [SECTION] Keys
 
 TEST_F(ControlsTest, KeysRecordTheSameActionsAsTheButtons) {

@@ -53,6 +53,8 @@ class EffectsCellsTest : public GameFixture {
   // Complete rows made by hand, then the line check as a landing runs it. The bonus dial is kept
   // out of it: its draining rings would blur the counts.
   void clearRows(const std::vector<int>& rowsToClear) {
+    // As a landing does: an earlier clearing's gaps close before new cells settle.
+    Game->shiftNow();
     Game->lastLineTime = -9999;
     for (int r : rowsToClear) fillRow(r);
     Game->lineCheck();
@@ -303,6 +305,22 @@ TEST_F(EffectsCellsTest, RemovedLinesHighlightLastsHalfASecondAndALaterOneReplac
   EXPECT_TRUE(Game->SprRemovedLines);
   frames(7);
   EXPECT_FALSE(Game->SprRemovedLines);
+}
+
+TEST_F(EffectsCellsTest, RemovedLinesHighlightFlickers) {
+  startGame();
+  clearWell();
+  clearRows({19});
+  const GroupPtr highlight = Game->SprRemovedLines;
+  ASSERT_TRUE(highlight);
+  int shown = 0, hidden = 0;
+  for (int i = 0; i < 14; ++i) {
+    frames(1);
+    (highlight->isVisible ? shown : hidden) += 1;
+  }
+  // On the odd whole milliseconds of the clock: a third to a half of the frames.
+  EXPECT_GE(shown, 4);
+  EXPECT_GE(hidden, 4);
 }
 
 TEST_F(EffectsCellsTest, AClearingRingsTheDialsWhoseValueChanged) {

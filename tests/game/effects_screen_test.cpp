@@ -220,10 +220,20 @@ TEST_F(EffectsScreenTest, WellFlashFadesAndShakeComesBackToRest) {
   EXPECT_LT(Game->SprGridFlash->alpha, 0.65);
 
   const GroupPtr& screen = Game->GrpScreen;
+  DisplayObjectPtr backdrop;
+  for (const DisplayObjectPtr& child : screen->children())
+    if (child->name == "bg_game") backdrop = child;
+  ASSERT_TRUE(backdrop);
   for (int shake = 0; shake < 6; ++shake) {
     Game->fx_shake();
     EXPECT_DOUBLE_EQ(std::abs(screen->x), 4 * vw);
     EXPECT_DOUBLE_EQ(std::abs(screen->y), 4 * vw);
+    // Thrown as far as it goes, the backdrop still covers the whole screen.
+    const Bounds covered = backdrop->contentBounds();
+    EXPECT_LE(covered.xMin, 0);
+    EXPECT_LE(covered.yMin, 0);
+    EXPECT_GE(covered.xMax, deviceW);
+    EXPECT_GE(covered.yMax, deviceH);
     // A second shake in the middle of the first starts from a full offset again.
     frames(shake % 2 ? 20 : 5);
   }

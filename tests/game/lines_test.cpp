@@ -268,7 +268,9 @@ TEST_F(LinesTest, StopLineWorkEndsEverythingMidSequence) {
   frames(16);
   Game->autoRemoveLines();
   ASSERT_TRUE(runUntil([] { return Game->autoRemoveCnt == 1; }, 40));
-  ASSERT_TRUE(timerActive(Game->autoShiftTimer));
+  // The UFO's own shift is pending now.
+  ASSERT_TRUE(Game->awaitingLineShift);
+  ASSERT_TRUE(timerActive(Game->lineShiftTimer));
   const GroupPtr ufo = Game->GrpUfo;
   ASSERT_TRUE(ufo);
   fillRow(15);
@@ -278,7 +280,6 @@ TEST_F(LinesTest, StopLineWorkEndsEverythingMidSequence) {
 
   Game->stopLineWork();
   EXPECT_FALSE(timerActive(Game->autoRemoveTimer));
-  EXPECT_FALSE(timerActive(Game->autoShiftTimer));
   EXPECT_FALSE(timerActive(Game->lineShiftTimer));
   EXPECT_FALSE(Game->GrpUfo);
   EXPECT_TRUE(ufo->removed());
