@@ -57,9 +57,27 @@ TEST(SimGameSetup, RefusesWhatItCannotDoAndChangesNothing) {
     const char* line;
     const char* says;
   } cases[] = {
-      {"well 20 ##########", "row"},   {"well 3 #####", "row"},      {"well 3 ####x#####", "row"},
-      {"brick 99", "no catalogue"},    {"brick", "catalogue number"}, {"brick 1 4 19", "does not fit"},
-      {"brick 1 -3 5", "does not fit"}, {"game-set speed 3", "unknown field"}, {"game-set level", "a number"},
+      {"well 20 ##########", "ROW 20 is out of range"},
+      {"well 3x ##########", "not a whole number"},
+      {"well 3 #####", "10 characters"},
+      {"well 3 ####x#####", "10 characters"},
+      {"well 3 ########## #", "unexpected \"#\""},
+      {"brick 99", "no catalogue"},
+      {"brick", "missing TYPE"},
+      {"brick 1x", "not a whole number"},
+      {"brick 1 5", "missing ROW"},
+      {"brick 1 5 10 2", "unexpected \"2\""},
+      {"brick 1 4 19", "does not fit"},
+      {"brick 1 -3 5", "does not fit"},
+      {"game-set speed 3", "unknown field"},
+      {"game-set level", "missing VALUE"},
+      {"game-set level 3x", "not a whole number"},
+      {"game-set level 0", "out of range"},
+      {"game-set level 1e12", "not a whole number"},
+      {"game-set score -5", "out of range"},
+      {"game-set fallInterval -1", "out of range"},
+      {"game-set fallInterval inf", "not a number"},
+      {"game-set lines 3 4", "unexpected \"4\""},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -71,6 +89,9 @@ TEST(SimGameSetup, RefusesWhatItCannotDoAndChangesNothing) {
   EXPECT_EQ(Game->Brick->r, before.r);
   for (int c = 0; c < cols; ++c) EXPECT_TRUE(Game->Map[size_t(c)][19]->filled) << c;
   for (int c = 0; c < cols; ++c) EXPECT_FALSE(Game->Map[size_t(c)][3]->filled) << c;
+  EXPECT_EQ(Game->level, 1);
+  EXPECT_EQ(Game->score, 0);
+  EXPECT_EQ(Game->lines, 0);
 }
 
 }  // namespace

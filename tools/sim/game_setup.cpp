@@ -1,8 +1,5 @@
 #include "tools/sim/game_setup.h"
 
-#include <cmath>
-#include <sstream>
-
 #include "core/globals.h"
 #include "engine/engine.h"
 #include "game/game.h"
@@ -11,15 +8,16 @@ namespace kx::sim {
 
 namespace {
 
-bool setRow(std::istringstream& in, std::string& error) {
-  int row = -1;
+// Far enough past the well for any pivot offset, small enough for int arithmetic.
+constexpr long long kPlaceLimit = 1000;
+
+bool setRow(Args& in) {
+  long long row = 0;
   std::string pattern;
-  if (!(in >> row >> pattern) || row < 0 || row >= rows || int(pattern.size()) != cols ||
-      pattern.find_first_not_of(".#") != std::string::npos) {
-    error = "well needs a row 0.." + std::to_string(rows - 1) + " and " + std::to_string(cols) +
-            " characters of . and #";
-    return false;
-  }
+  if (!in.integer(row, "ROW", 0, rows - 1) || !in.word(pattern, "PATTERN") || !in.finish()) return false;
+  if (int(pattern.size()) != cols || pattern.find_first_not_of(".#") != std::string::npos)
+    return in.fail("the row needs " + std::to_string(cols) + " characters of . and #, not \"" + pattern +
+                   "\"");
   // The falling brick stays where it is, drawn over the new row.
   Game->lift();
   for (int c = 0; c < cols; ++c) {
@@ -31,69 +29,66 @@ bool setRow(std::istringstream& in, std::string& error) {
   return true;
 }
 
-bool setBrick(std::istringstream& in, std::string& error) {
-  int type = 0;
-  if (!(in >> type)) {
-    error = "brick needs a catalogue number";
+bool setBrick(Args& in) {
+  long long type = 0, c = 0, r = 0;
+  if (!in.integer(type, "TYPE", 1, kPlaceLimit)) return false;
+  const bool placed = in.more();
+  if (placed &&
+      (!in.integer(c, "COL", -kPlaceLimit, kPlaceLimit) || !in.integer(r, "ROW", -kPlaceLimit, kPlaceLimit)))
     return false;
-  }
-  BrickRecord brick = getBrickData(type);
-  if (brick.pieces == 0) {
-    error = "brick: no catalogue entry " + std::to_string(type);
-    return false;
-  }
+  if (!in.finish()) return false;
+  BrickRecord brick = getBrickData(int(type));
+  if (brick.pieces == 0) return in.fail("no catalogue entry " + std::to_string(type));
   brick.c = Game->Brick ? Game->Brick->c : cols / 2 - 1;
   brick.r = Game->Brick ? Game->Brick->r : 1;
-  int c = 0, r = 0;
-  if (in >> c >> r) {
+  if (placed) {
     const size_t pivot = size_t(brick.rot - 1);
-    brick.c = c - brick.cs[pivot];
-    brick.r = r - brick.rs[pivot];
+    brick.c = int(c) - brick.cs[pivot];
+    brick.r = int(r) - brick.rs[pivot];
   }
   Game->lift();
   if (Game->isBlocked(brick.c, brick.r, brick.cs, brick.rs)) {
     Game->draw();
-    error = "brick: it does not fit there";
-    return false;
+    return in.fail("it does not fit there");
   }
   Game->Brick = brick;
   Game->draw();
   return true;
 }
 
-bool setField(std::istringstream& in, std::string& error) {
+bool setField(Args& in) {
   std::string field;
-  double value = 0;
-  if (!(in >> field >> value) || !std::isfinite(value)) {
-    error = "game-set needs a field and a number";
-    return false;
+  if (!in.word(field, "FIELD")) return false;
+  long long whole = 0;
+  double ms = 0;
+  if (field == "level" || field == "lines" || field == "score") {
+    const long long hi = field == "level" ? 999 : field == "lines" ? 9999 : 999'999'999'999LL;
+    if (!in.integer(whole, "VALUE", field == "level" ? 1 : 0, hi) || !in.finish()) return false;
+  } else if (field == "fallInterval" || field == "lastLineTime") {
+    if (!in.number(ms, "VALUE", 0, 1e15) || !in.finish()) return false;
+  } else {
+    return in.fail("unknown field \"" + field + "\" (level, lines, score, fallInterval, lastLineTime)");
   }
-  const double now = Engine::current()->now();
-  if (field == "level") Game->level = int(value);
-  else if (field == "lines") Game->lines = int(value);
-  else if (field == "score") Game->score = (long long)value;
-  else if (field == "fallInterval") Game->currMoveDownInterval = value;
-  else if (field == "lastLineTime") Game->lastLineTime = now - value;
-  else {
-    error = "game-set: unknown field \"" + field + "\" (level, lines, score, fallInterval, lastLineTime)";
-    return false;
-  }
+  if (field == "level")
+    Game->level = int(whole);
+  else if (field == "lines")
+    Game->lines = int(whole);
+  else if (field == "score")
+    Game->score = whole;
+  else if (field == "fallInterval")
+    Game->currMoveDownInterval = ms;
+  else
+    Game->lastLineTime = Engine::current()->now() - ms;
   return true;
 }
 
 }  // namespace
 
-bool isGameSetupStep(const std::string& cmd) { return cmd == "well" || cmd == "brick" || cmd == "game-set"; }
-
-bool runGameSetupStep(const std::string& cmd, const std::string& args, std::string& error) {
-  if (!Game || Game->Map.empty() || Game->gameState != "GAME") {
-    error = cmd + ": no game is being played";
-    return false;
-  }
-  std::istringstream in(args);
-  if (cmd == "well") return setRow(in, error);
-  if (cmd == "brick") return setBrick(in, error);
-  return setField(in, error);
+bool runGameSetupStep(const std::string& cmd, Args& args) {
+  if (!Game || Game->Map.empty() || Game->gameState != "GAME") return args.fail("no game is being played");
+  if (cmd == "well") return setRow(args);
+  if (cmd == "brick") return setBrick(args);
+  return setField(args);
 }
 
 }  // namespace kx::sim

@@ -4,18 +4,19 @@
 //   well ROW PATTERN      row ROW (0 at the top) of the well: ten characters, "." empty, "#" filled
 //   brick TYPE [COL ROW]  the falling brick becomes catalogue brick TYPE, unturned, at its spawn
 //                         place or with its pivot at (COL, ROW)
-//   game-set FIELD VALUE  a number of the game: level, lines, score, fallInterval (ms between
-//                         timed steps down; a large value holds the brick where it is),
-//                         lastLineTime (ms before now of the previous clearing)
+//   game-set FIELD VALUE  a number of the game: level (1..999), lines (0..9999), score (whole numbers),
+//                         fallInterval (ms between timed steps down; a large value holds the brick
+//                         where it is), lastLineTime (ms before now of the previous clearing)
 #pragma once
 
 #include <string>
 
+#include "tools/sim/args.h"
+
 namespace kx::sim {
 
-// Whether `cmd` is one of the steps above.
-bool isGameSetupStep(const std::string& cmd);
-// Carries out the step with its arguments; false and `error` set when it cannot.
-bool runGameSetupStep(const std::string& cmd, const std::string& args, std::string& error);
+// Carries out step `cmd` (one of the above) with its arguments; false, with the problem in `args`,
+// when it cannot, and then the game is as it was.
+bool runGameSetupStep(const std::string& cmd, Args& args);
 
 }  // namespace kx::sim

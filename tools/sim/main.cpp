@@ -12,11 +12,15 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   kx::sim::ScriptRunner runner;
-  if (name == "-") return runner.run(std::cin, "stdin") ? 0 : 1;
-  std::ifstream in(name);
-  if (!in) {
-    std::cerr << "korvalux-sim: cannot read " << name << "\n";
-    return 2;
+  std::ifstream file;
+  if (name != "-") {
+    file.open(name);
+    if (!file) {
+      std::cerr << "korvalux-sim: cannot read " << name << "\n";
+      return 2;
+    }
   }
-  return runner.run(in, name) ? 0 : 1;
+  if (runner.run(name == "-" ? std::cin : file, name == "-" ? "stdin" : name)) return 0;
+  std::cerr << runner.error() << "\n";
+  return 1;
 }

@@ -1,221 +1,510 @@
 #include "tools/sim/script.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
-#include <iostream>
-#include <sstream>
+#include <istream>
+#include <limits>
+#include <vector>
 
 #include "app/app.h"
 #include "app/config.h"
 #include "app/demo_scene.h"
+#include "engine/locale.h"
+#include "tools/sim/args.h"
 #include "tools/sim/dump.h"
 #include "tools/sim/game_setup.h"
+#include "tools/sim/keys.h"
 
 namespace kx::sim {
 
-ScriptRunner::ScriptRunner() = default;
-ScriptRunner::~ScriptRunner() {
-  app_.reset();
-  engine_.reset();
-  dropScratch();
-}
+// [SECTION] The runner's state
 
-void ScriptRunner::dropScratch() {
-  std::error_code ec;
-  if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
-  scratch_.clear();
-}
+// One hour of the app's clock at 30 frames a second: more is a typing mistake, not a test.
+constexpr long long kMaxFrames = 108'000;
+constexpr double kMaxWaitMs = 3'600'000;
 
-void ScriptRunner::restart() {
-  app_.reset();
-  engine_.reset();
-  dropScratch();
-  auto backend = makeHeadlessBackend();
-  backend_ = backend.get();
-  EngineConfig cfg;
-  cfg.visibleWidth = setup_.width;
-  cfg.visibleHeight = setup_.height;
-  cfg.seed = setup_.seed;
-  cfg.painter = setup_.painter;
-  cfg.device.language = setup_.lang;
-  cfg.device.platform = setup_.platform;
-  cfg.device.launchUrls = false;
-  cfg.device.documentsDir = setup_.docs;
-  if (setup_.docs.empty()) {
-    // A run never writes into the player's own folder unless asked to.
-    char pattern[] = "/tmp/korvalux-sim-XXXXXX";
-    if (const char* d = mkdtemp(pattern)) scratch_ = d;
-    cfg.device.documentsDir = scratch_;
+struct RunnerState {
+  Setup setup;
+  std::string scratch;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<App> app;
+  HeadlessBackend* backend = nullptr;
+  // An open batch: the line that opened it and the events waiting for its frame.
+  bool batching = false;
+  int batchLine = 0;
+  std::vector<RawEvent> batch;
+  // The script line being run (0 when steps come one by one).
+  int line = 0;
+
+  ~RunnerState() {
+    app.reset();
+    engine.reset();
+    dropScratch();
   }
-  engine_ = std::make_unique<Engine>(std::move(backend), cfg);
-  if (setup_.demo) demo::build(*engine_);
-  else app_ = std::make_unique<App>(*engine_);
-}
 
-void ScriptRunner::ensureStarted() {
-  if (!engine_) restart();
-}
+  void dropScratch() {
+    std::error_code ec;
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+    scratch.clear();
+  }
 
-void ScriptRunner::frames(long long n) {
-  for (long long i = 0; i < n; ++i) engine_->frame();
-}
+  void restart() {
+    app.reset();
+    engine.reset();
+    dropScratch();
+    auto b = makeHeadlessBackend();
+    backend = b.get();
+    EngineConfig cfg;
+    cfg.visibleWidth = setup.width;
+    cfg.visibleHeight = setup.height;
+    cfg.seed = setup.seed;
+    cfg.painter = setup.painter;
+    cfg.device.language = setup.lang;
+    cfg.device.platform = setup.platform;
+    cfg.device.launchUrls = false;
+    cfg.device.documentsDir = setup.docs;
+    if (setup.docs.empty()) {
+      // A run never writes into the player's own folder unless asked to.
+      char pattern[] = "/tmp/korvalux-sim-XXXXXX";
+      if (const char* d = mkdtemp(pattern)) scratch = d;
+      cfg.device.documentsDir = scratch;
+    }
+    engine = std::make_unique<Engine>(std::move(b), cfg);
+    if (setup.demo)
+      demo::build(*engine);
+    else
+      app = std::make_unique<App>(*engine);
+  }
+
+  void ensureStarted() {
+    if (!engine) restart();
+  }
+
+  void frames(long long n) {
+    for (long long i = 0; i < n; ++i) engine->frame();
+  }
+
+  // An input's events frame by frame. Outside a batch each frame's events are delivered and that
+  // frame is run; inside one they all wait for the batch's single frame.
+  bool deliver(std::vector<std::vector<RawEvent>> perFrame) {
+    for (auto& events : perFrame) {
+      for (auto& e : events) {
+        if (batching)
+          batch.push_back(std::move(e));
+        else
+          backend->push(std::move(e));
+      }
+      if (!batching) frames(1);
+    }
+    return true;
+  }
+};
 
 namespace {
 
-bool compare(const nlohmann::json& a, const std::string& op, const nlohmann::json& b) {
-  if (op == "==") return a == b;
-  if (op == "!=") return a != b;
-  if (!a.is_number() || !b.is_number()) return false;
+// [SECTION] Set-up: each changes one setting; the runner then restarts a running app with it
+
+bool setSeed(RunnerState& s, Args& in) {
+  long long seed = 0;
+  if (!in.integer(seed, "N", 0, std::numeric_limits<long long>::max()) || !in.finish()) return false;
+  s.setup.seed = uint64_t(seed);
+  return true;
+}
+
+bool setLang(RunnerState& s, Args& in) {
+  std::string code;
+  if (!in.word(code, "CODE") || !in.finish()) return false;
+  // The same reading the device gives a language preference, which would drop a bad one silently.
+  if (cleanLocaleName(code).empty())
+    return in.fail("\"" + code + "\" is not a language code (en, de, de_DE, pt-BR ...)");
+  s.setup.lang = code;
+  return true;
+}
+
+bool setSize(RunnerState& s, Args& in) {
+  double w = 0, h = 0;
+  // At least the content area, at most what a software frame can sensibly hold.
+  if (!in.number(w, "W", 720, 8192) || !in.number(h, "H", 1280, 8192) || !in.finish()) return false;
+  s.setup.width = w;
+  s.setup.height = h;
+  return true;
+}
+
+bool setDocs(RunnerState& s, Args& in) {
+  const std::string dir = in.restWords();
+  if (dir.empty()) return in.fail("missing DIR (docs DIR)");
+  s.setup.docs = dir;
+  return true;
+}
+
+bool setPainter(RunnerState& s, Args& in) {
+  std::string kind;
+  if (!in.word(kind, "sdl|cpu") || !in.finish()) return false;
+  if (kind == "sdl")
+    s.setup.painter = PainterKind::sdl;
+  else if (kind == "cpu")
+    s.setup.painter = PainterKind::cpu;
+  else
+    return in.fail("painter must be sdl or cpu, not \"" + kind + "\"");
+  return true;
+}
+
+bool setPlatform(RunnerState& s, Args& in) {
+  // Platform names may hold a space ("Mac OS X").
+  const std::string name = in.restWords();
+  if (name.empty()) return in.fail("missing NAME (platform NAME)");
+  s.setup.platform = name;
+  return true;
+}
+
+bool setScene(RunnerState& s, Args& in) {
+  std::string which;
+  if (!in.word(which, "app|demo") || !in.finish()) return false;
+  if (which != "app" && which != "demo") return in.fail("scene must be app or demo, not \"" + which + "\"");
+  s.setup.demo = which == "demo";
+  return true;
+}
+
+// [SECTION] Time
+
+bool runFrames(RunnerState& s, Args& in) {
+  long long n = 0;
+  if (!in.integer(n, "N", 0, kMaxFrames) || !in.finish()) return false;
+  s.frames(n);
+  return true;
+}
+
+bool runWait(RunnerState& s, Args& in) {
+  double ms = 0;
+  if (!in.number(ms, "MS", 0, kMaxWaitMs) || !in.finish()) return false;
+  const double until = s.engine->backend().clock() + ms;
+  while (s.engine->backend().clock() < until) s.engine->frame();
+  return true;
+}
+
+// [SECTION] Inputs: outside a batch each runs its own frames, inside one they wait for `end`
+
+// A point of the visible area, in content units.
+bool readPoint(RunnerState& s, Args& in, double& x, double& y) {
+  return in.number(x, "X", 0, s.engine->visibleWidth()) && in.number(y, "Y", 0, s.engine->visibleHeight());
+}
+
+bool sendTouch(RunnerState& s, Args& in) {
+  std::string phase;
+  double x = 0, y = 0;
+  if (!in.word(phase, "down|move|up")) return false;
+  TouchPhase p;
+  if (phase == "down")
+    p = TouchPhase::began;
+  else if (phase == "move")
+    p = TouchPhase::moved;
+  else if (phase == "up")
+    p = TouchPhase::ended;
+  else
+    return in.fail("the phase must be down, move or up, not \"" + phase + "\"");
+  if (!readPoint(s, in, x, y) || !in.finish()) return false;
+  return s.deliver({{RawTouch{p, x, y, 0}}});
+}
+
+bool sendTap(RunnerState& s, Args& in) {
+  double x = 0, y = 0;
+  if (!readPoint(s, in, x, y) || !in.finish()) return false;
+  return s.deliver({{RawTouch{TouchPhase::began, x, y, 0}}, {RawTouch{TouchPhase::ended, x, y, 0}}});
+}
+
+// The rest of the line as one of SDL's key names, in the engine's naming.
+bool readKey(Args& in, std::string& name) {
+  const std::string sdlName = in.restWords();
+  if (sdlName.empty())
+    return in.fail("missing NAME (one of SDL's key names: Space, Left, Escape, Return, M ...)");
+  name = engineKeyName(sdlName);
+  if (name.empty())
+    return in.fail("\"" + sdlName +
+                   "\" is no key name of SDL's (Space, Left, Escape, Return, M, Keypad Enter ...)");
+  return true;
+}
+
+bool sendKey(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readKey(in, name)) return false;
+  return s.deliver({{KeyEvent{name, KeyPhase::down, false}, KeyEvent{name, KeyPhase::up, false}}});
+}
+
+bool sendKeyDown(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readKey(in, name)) return false;
+  return s.deliver({{KeyEvent{name, KeyPhase::down, false}}});
+}
+
+bool sendKeyUp(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readKey(in, name)) return false;
+  return s.deliver({{KeyEvent{name, KeyPhase::up, false}}});
+}
+
+bool sendText(RunnerState& s, Args& in) {
+  const std::string text = in.rest();
+  if (text.empty()) return in.fail("missing TEXT (type TEXT)");
+  return s.deliver({{TextEvent{text}}});
+}
+
+// [SECTION] Batches
+
+bool openBatch(RunnerState& s, Args& in) {
+  if (!in.finish()) return false;
+  if (s.batching) return in.fail("a batch is open already (since line " + std::to_string(s.batchLine) + ")");
+  s.batching = true;
+  s.batchLine = s.line;
+  s.batch.clear();
+  return true;
+}
+
+bool closeBatch(RunnerState& s, Args& in) {
+  if (!in.finish()) return false;
+  if (!s.batching) return in.fail("no batch is open");
+  s.batching = false;
+  for (auto& e : s.batch) s.backend->push(std::move(e));
+  s.batch.clear();
+  s.frames(1);
+  return true;
+}
+
+// [SECTION] Looking at the app
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool takeShot(RunnerState& s, Args& in) {
+  std::string file;
+  if (!in.word(file, "FILE.png") || !in.finish()) return false;
+  if (!endsWith(file, ".png")) return in.fail("the picture is written as PNG: name it FILE.png, not " + file);
+  BitmapPtr frame = s.engine->capture();
+  if (!frame) return in.fail("no picture could be rendered");
+  if (!frame->savePng(file)) return in.fail("cannot write " + file);
+  return true;
+}
+
+bool writeDump(RunnerState& s, Args& in) {
+  std::string file;
+  if (!in.word(file, "FILE.json") || !in.finish()) return false;
+  if (!endsWith(file, ".json"))
+    return in.fail("the snapshot is written as JSON: name it FILE.json, not " + file);
+  std::ofstream out(file);
+  out << dumpState(*s.engine, s.app.get()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+      << "\n";
+  if (!out) return in.fail("cannot write " + file);
+  return true;
+}
+
+bool compareValues(Args& in, const nlohmann::json& a, const std::string& op, const nlohmann::json& b) {
+  if (op == "==" || op == "!=") return (a == b) == (op == "==");
+  if (!a.is_number() || !b.is_number())
+    return in.fail(op + " compares numbers only, not " + a.dump() + " and " + b.dump());
   const double x = a.get<double>(), y = b.get<double>();
   if (op == "<") return x < y;
   if (op == "<=") return x <= y;
   if (op == ">") return x > y;
-  if (op == ">=") return x >= y;
-  return false;
+  return x >= y;
+}
+
+bool checkValue(RunnerState& s, Args& in) {
+  std::string pointer, op;
+  if (!in.word(pointer, "POINTER") || !in.word(op, "OP")) return false;
+  if (op != "==" && op != "!=" && op != "<" && op != "<=" && op != ">" && op != ">=")
+    return in.fail("unknown comparison \"" + op + "\" (==, !=, <, <=, >, >=)");
+  // Verbatim: a text value keeps its spaces.
+  const std::string rest = in.rest();
+  if (rest.find_first_not_of(" \t") == std::string::npos)
+    return in.fail("missing VALUE (expect POINTER OP VALUE)");
+  const auto expected = nlohmann::json::parse(rest, nullptr, false);
+  if (expected.is_discarded()) return in.fail("the value is not JSON: " + rest);
+  nlohmann::json::json_pointer ptr;
+  try {
+    ptr = nlohmann::json::json_pointer(pointer);
+  } catch (const std::exception&) {
+    return in.fail("bad pointer " + pointer + " (it starts with / and names keys and indices: /game/score)");
+  }
+  const nlohmann::json state = dumpState(*s.engine, s.app.get());
+  if (!state.contains(ptr)) return in.fail(pointer + " is not in the state");
+  const auto& actual = state.at(ptr);
+  if (compareValues(in, actual, op, expected)) return true;
+  return in.fail(pointer + " " + op + " " + expected.dump() + " failed: it is " + actual.dump());
+}
+
+bool checkPixel(RunnerState& s, Args& in) {
+  long long x = 0, y = 0, r = 0, g = 0, b = 0, tol = 8;
+  const long long w = (long long)std::ceil(s.engine->visibleWidth()),
+                  h = (long long)std::ceil(s.engine->visibleHeight());
+  if (!in.integer(x, "X", 0, w - 1) || !in.integer(y, "Y", 0, h - 1) || !in.integer(r, "R", 0, 255) ||
+      !in.integer(g, "G", 0, 255) || !in.integer(b, "B", 0, 255))
+    return false;
+  if (in.more() && !in.integer(tol, "TOLERANCE", 0, 255)) return false;
+  if (!in.finish()) return false;
+  BitmapPtr frame = s.engine->capture();
+  if (!frame) return in.fail("no picture could be rendered");
+  const uint32_t p = frame->pixel(int(x), int(y));
+  const long long pr = (p >> 16) & 0xFF, pg = (p >> 8) & 0xFF, pb = p & 0xFF;
+  if (std::llabs(pr - r) > tol || std::llabs(pg - g) > tol || std::llabs(pb - b) > tol)
+    return in.fail("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pr) +
+                   " " + std::to_string(pg) + " " + std::to_string(pb));
+  return true;
+}
+
+// [SECTION] Arranging a game
+
+bool arrangeRow(RunnerState&, Args& in) {
+  return runGameSetupStep("well", in);
+}
+bool arrangeBrick(RunnerState&, Args& in) {
+  return runGameSetupStep("brick", in);
+}
+bool arrangeField(RunnerState&, Args& in) {
+  return runGameSetupStep("game-set", in);
+}
+
+// [SECTION] The commands
+
+enum class Kind {
+  setUp,    // changes a setting and restarts the app
+  time,     // runs frames
+  input,    // events for the coming frame(s); the only kind a batch takes
+  batch,    // opens or closes a batch
+  look,     // reads the state or the picture
+  arrange,  // changes a game in progress at once
+};
+
+struct Command {
+  const char* name;
+  const char* usage;
+  Kind kind;
+  bool (*run)(RunnerState&, Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"seed", "seed N", Kind::setUp, setSeed},
+    {"lang", "lang CODE", Kind::setUp, setLang},
+    {"size", "size W H", Kind::setUp, setSize},
+    {"docs", "docs DIR", Kind::setUp, setDocs},
+    {"painter", "painter sdl|cpu", Kind::setUp, setPainter},
+    {"platform", "platform NAME", Kind::setUp, setPlatform},
+    {"scene", "scene app|demo", Kind::setUp, setScene},
+    {"frames", "frames N", Kind::time, runFrames},
+    {"wait", "wait MS", Kind::time, runWait},
+    {"touch", "touch down|move|up X Y", Kind::input, sendTouch},
+    {"tap", "tap X Y", Kind::input, sendTap},
+    {"key", "key NAME", Kind::input, sendKey},
+    {"key-down", "key-down NAME", Kind::input, sendKeyDown},
+    {"key-up", "key-up NAME", Kind::input, sendKeyUp},
+    {"type", "type TEXT", Kind::input, sendText},
+    {"batch", "batch", Kind::batch, openBatch},
+    {"end", "end", Kind::batch, closeBatch},
+    {"shot", "shot FILE.png", Kind::look, takeShot},
+    {"dump", "dump FILE.json", Kind::look, writeDump},
+    {"expect", "expect POINTER OP VALUE", Kind::look, checkValue},
+    {"expect-pixel", "expect-pixel X Y R G B [TOLERANCE]", Kind::look, checkPixel},
+    {"well", "well ROW PATTERN", Kind::arrange, arrangeRow},
+    {"brick", "brick TYPE [COL ROW]", Kind::arrange, arrangeBrick},
+    {"game-set", "game-set FIELD VALUE", Kind::arrange, arrangeField},
+};
+
+const Command* findCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// Why a command of this kind cannot stand inside a batch.
+const char* outsideBatchOnly(Kind kind) {
+  switch (kind) {
+    case Kind::setUp:
+      return "restarts the app";
+    case Kind::time:
+      return "advances time";
+    case Kind::look:
+      return "would see the app before the batch arrives";
+    case Kind::arrange:
+      return "changes the game before the batch arrives";
+    case Kind::input:
+    case Kind::batch:
+      return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-bool ScriptRunner::step(const std::string& rawLine, std::string& error) {
-  std::istringstream in(rawLine);
-  std::string cmd;
-  if (!(in >> cmd) || cmd[0] == '#') return true;
-  auto fail = [&](const std::string& why) {
-    error = why;
+// [SECTION] Running
+
+ScriptRunner::ScriptRunner() : s_(std::make_unique<RunnerState>()) {}
+ScriptRunner::~ScriptRunner() = default;
+
+Engine* ScriptRunner::engine() {
+  return s_->engine.get();
+}
+App* ScriptRunner::app() {
+  return s_->app.get();
+}
+
+bool ScriptRunner::step(const std::string& line, std::string& error) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line[start] == '#') return true;
+  const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+  const std::string name = line.substr(start, end - start);
+  const Command* cmd = findCommand(name);
+  if (!cmd) {
+    error = "unknown command \"" + name + "\"";
     return false;
-  };
-
-  // Set-up commands restart the app with the new setting.
-  if (cmd == "seed" || cmd == "lang" || cmd == "size" || cmd == "docs" || cmd == "painter" || cmd == "platform" ||
-      cmd == "scene") {
-    if (cmd == "scene") {
-      std::string which;
-      in >> which;
-      if (which != "app" && which != "demo") return fail("scene must be app or demo");
-      setup_.demo = which == "demo";
-    }
-    if (cmd == "platform" && !(in >> setup_.platform)) return fail("platform needs a name");
-    if (cmd == "painter") {
-      std::string kind;
-      in >> kind;
-      if (kind == "sdl") setup_.painter = PainterKind::sdl;
-      else if (kind == "cpu") setup_.painter = PainterKind::cpu;
-      else return fail("painter must be sdl or cpu");
-    }
-    if (cmd == "seed" && !(in >> setup_.seed)) return fail("seed needs a number");
-    if (cmd == "lang" && !(in >> setup_.lang)) return fail("lang needs a code");
-    if (cmd == "docs" && !(in >> setup_.docs)) return fail("docs needs a folder");
-    if (cmd == "size" && !(in >> setup_.width >> setup_.height)) return fail("size needs a width and a height");
-    if (cmd == "size" && (setup_.width < 720 || setup_.height < 1280 || setup_.width > 8192 || setup_.height > 8192))
-      return fail("size must be at least 720 x 1280 (the content area) and at most 8192");
-    if (engine_) restart();
-    return true;
   }
-
-  ensureStarted();
-  if (cmd == "frames") {
-    long long n = 0;
-    if (!(in >> n) || n < 0) return fail("frames needs a count");
-    frames(n);
-  } else if (cmd == "wait") {
-    double ms = 0;
-    if (!(in >> ms) || ms < 0) return fail("wait needs milliseconds");
-    const double until = engine_->backend().clock() + ms;
-    while (engine_->backend().clock() < until) engine_->frame();
-  } else if (cmd == "touch") {
-    std::string phase;
-    double x = 0, y = 0;
-    if (!(in >> phase >> x >> y)) return fail("touch needs down|move|up X Y");
-    TouchPhase p;
-    if (phase == "down") p = TouchPhase::began;
-    else if (phase == "move") p = TouchPhase::moved;
-    else if (phase == "up") p = TouchPhase::ended;
-    else return fail("touch phase must be down, move or up");
-    backend_->push(RawTouch{p, x, y, 0});
-    frames(1);
-  } else if (cmd == "tap") {
-    double x = 0, y = 0;
-    if (!(in >> x >> y)) return fail("tap needs X Y");
-    backend_->push(RawTouch{TouchPhase::began, x, y, 0});
-    frames(1);
-    backend_->push(RawTouch{TouchPhase::ended, x, y, 0});
-    frames(1);
-  } else if (cmd == "key") {
-    std::string name;
-    if (!(in >> name)) return fail("key needs a name");
-    backend_->push(KeyEvent{name, KeyPhase::down, false});
-    backend_->push(KeyEvent{name, KeyPhase::up, false});
-    frames(1);
-  } else if (cmd == "type") {
-    std::string text;
-    std::getline(in, text);
-    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-    backend_->push(TextEvent{text});
-    frames(1);
-  } else if (cmd == "shot") {
-    std::string file;
-    if (!(in >> file)) return fail("shot needs a file name");
-    BitmapPtr frame = engine_->capture();
-    if (!frame) return fail("no picture could be rendered");
-    if (!frame->savePng(file)) return fail("cannot write " + file);
-  } else if (cmd == "dump") {
-    std::string file;
-    if (!(in >> file)) return fail("dump needs a file name");
-    std::ofstream out(file);
-    out << dumpState(*engine_, app_.get()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-    if (!out) return fail("cannot write " + file);
-  } else if (cmd == "expect") {
-    std::string pointer, op, rest;
-    if (!(in >> pointer >> op)) return fail("expect needs POINTER OP VALUE");
-    std::getline(in, rest);
-    const auto expected = nlohmann::json::parse(rest, nullptr, false);
-    if (expected.is_discarded()) return fail("expect: the value is not JSON: " + rest);
-    const nlohmann::json state = dumpState(*engine_, app_.get());
-    nlohmann::json::json_pointer ptr;
-    try {
-      ptr = nlohmann::json::json_pointer(pointer);
-    } catch (const std::exception&) {
-      return fail("expect: bad pointer " + pointer);
+  RunnerState& s = *s_;
+  if (s.batching) {
+    if (const char* why = outsideBatchOnly(cmd->kind)) {
+      error = name + ": not inside a batch: it " + why +
+              " (only touch, tap, key, key-down, key-up and type go between batch and end)";
+      return false;
     }
-    if (!state.contains(ptr)) return fail("expect: " + pointer + " is not in the state");
-    const auto& actual = state.at(ptr);
-    if (!compare(actual, op, expected))
-      return fail("expect " + pointer + " " + op + " " + expected.dump() + " failed: it is " + actual.dump());
-  } else if (cmd == "expect-pixel") {
-    int x = 0, y = 0, r = 0, g = 0, b = 0, tol = 8;
-    if (!(in >> x >> y >> r >> g >> b)) return fail("expect-pixel needs X Y R G B [TOLERANCE]");
-    in >> tol;
-    BitmapPtr frame = engine_->capture();
-    if (!frame) return fail("no picture could be rendered");
-    const uint32_t p = frame->pixel(x, y);
-    const int pr = (p >> 16) & 0xFF, pg = (p >> 8) & 0xFF, pb = p & 0xFF;
-    if (std::abs(pr - r) > tol || std::abs(pg - g) > tol || std::abs(pb - b) > tol)
-      return fail("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(pr) + " " +
-                  std::to_string(pg) + " " + std::to_string(pb));
-  } else if (isGameSetupStep(cmd)) {
-    std::string args;
-    std::getline(in, args);
-    if (!runGameSetupStep(cmd, args, error)) return false;
-  } else {
-    return fail("unknown command \"" + cmd + "\"");
   }
+  if (cmd->kind != Kind::setUp) s.ensureStarted();
+  Args args(std::string_view(line).substr(end), cmd->usage);
+  if (!cmd->run(s, args)) {
+    error = name + ": " + args.error();
+    return false;
+  }
+  if (cmd->kind == Kind::setUp && s.engine) s.restart();
   return true;
 }
 
 bool ScriptRunner::run(std::istream& in, const std::string& scriptName) {
+  RunnerState& s = *s_;
+  s.batching = false;
+  s.batch.clear();
+  error_.clear();
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Scripts saved with Windows line ends read the same.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    s.line = number;
     std::string error;
     if (!step(line, error)) {
-      std::cerr << scriptName << ":" << number << ": " << error << "\n";
+      error_ = scriptName + ":" + std::to_string(number) + ": " + error;
       return false;
     }
   }
-  ensureStarted();
+  s.line = 0;
+  if (s.batching) {
+    error_ = scriptName + ":" + std::to_string(s.batchLine) + ": batch: not closed by end";
+    s.batching = false;
+    s.batch.clear();
+    return false;
+  }
+  s.ensureStarted();
   return true;
 }
 

@@ -4,8 +4,12 @@
 //   wait MS             run frames until MS milliseconds of the app's clock have passed
 //   touch down|move|up X Y   a touch phase at content point (X, Y), then one frame
 //   tap X Y             touch down, a frame, touch up, a frame
-//   key NAME            key down and up of NAME ("left", "space", "back", "return", ...), then one frame
+//   key NAME            press and release of the key SDL calls NAME (any case: Space, Left, Escape,
+//                       Return, M, Keypad Enter), then one frame
+//   key-down NAME | key-up NAME   only the press, or only the release, then one frame
 //   type TEXT           text typed into the focused text field (the rest of the line), then one frame
+//   batch ... end       the inputs (touch, tap, key, key-down, key-up, type) between the two lines all
+//                       arrive in one frame, run at `end`; nothing else may stand inside
 //   shot FILE.png       picture of the screen
 //   dump FILE.json      JSON snapshot of the app's state
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
@@ -16,15 +20,17 @@
 //   seed N | lang CODE | size W H | docs DIR | painter sdl|cpu | platform NAME | scene app|demo
 //                       (without `docs`, each start gets a new empty scratch folder)
 //                       set-up: they restart the app with that setting
-// Blank lines and lines starting with # are skipped.
+// Blank lines and lines starting with # are skipped. A line the runner cannot read completely (an
+// unknown command, key or field, a malformed or out-of-range number, a word too many) stops the
+// script like a failed check.
 #pragma once
 
 #include <iosfwd>
 #include <memory>
 #include <string>
 
-#include "engine/backend_headless.h"
 #include "app/app.h"
+#include "engine/backend_headless.h"
 #include "engine/engine.h"
 
 namespace kx::sim {
@@ -39,27 +45,24 @@ struct Setup {
   bool demo = false;  // the engine's demo scene instead of the app
 };
 
+struct RunnerState;
+
 class ScriptRunner {
  public:
   ScriptRunner();
   ~ScriptRunner();
-  // Runs every line; false (with a message naming the line) at the first failing step.
+  // Runs every line; false at the first failing step, or when a batch is left open, with error()
+  // naming the script, the line and the problem ("intro.sim:3: frames: N \"3x\" is not a whole number").
   bool run(std::istream& in, const std::string& scriptName);
   // One step; false and `error` set when it fails.
   bool step(const std::string& line, std::string& error);
-  Engine* engine() { return engine_.get(); }
-  App* app() { return app_.get(); }
+  const std::string& error() const { return error_; }
+  Engine* engine();
+  App* app();
 
  private:
-  void restart();
-  void ensureStarted();
-  void frames(long long n);
-  void dropScratch();
-  Setup setup_;
-  std::string scratch_;
-  std::unique_ptr<Engine> engine_;
-  std::unique_ptr<App> app_;
-  HeadlessBackend* backend_ = nullptr;
+  std::unique_ptr<RunnerState> s_;
+  std::string error_;
 };
 
 }  // namespace kx::sim
