@@ -12,9 +12,19 @@ namespace kx {
 
 namespace {
 
+// Reserved for music at start-up; a stream plays nowhere else.
+constexpr int kMusicChannel = 1;
+
+struct SoundEntry {
+  // An effect, decoded whole; empty for music and for a file that could not be read.
+  SoundHandle sound;
+  // A music entry's file, opened as a stream each time it plays; empty when it could not be opened.
+  std::string streamPath;
+};
+
 struct SoundRegistry {
   std::vector<std::string> soundList;
-  std::map<std::string, SoundHandle, std::less<>> Sounds;
+  std::map<std::string, SoundEntry, std::less<>> Sounds;
   std::map<std::string, int, std::less<>> sndPlaying;
   int soundsLoaded = 0;
   // Bumped by resetSounds, so that ends and delayed plays of an earlier run change nothing.
@@ -23,7 +33,38 @@ struct SoundRegistry {
 
 SoundRegistry registry;
 
+// Called from the audio's pump when a play of `id` has ended.
+void notePlayEnded(const std::string& id, unsigned generation) {
+  if (generation != registry.generation) return;
+  auto p = registry.sndPlaying.find(id);
+  if (p != registry.sndPlaying.end() && p->second > 0) --p->second;
+}
+
+void playMusicEntry(Audio& audio, const std::string& id, const std::string& path) {
+  if (audio.isPlaying(kMusicChannel)) return;
+  const SoundHandle stream = audio.loadStream(path);
+  if (!stream) return;
+  audio.setVolume(kMusicChannel, Options.musicVolume);
+  const unsigned generation = registry.generation;
+  // The stream is the play's own: it goes when the play ends, however it ends.
+  Audio* owner = &audio;
+  const int channel = audio.play(
+      stream, {.channel = kMusicChannel, .onComplete = [owner, id, generation](const AudioEnd& end) {
+                 owner->freeSound(end.sound);
+                 notePlayEnded(id, generation);
+               }});
+  if (channel == 0) {
+    audio.freeSound(stream);
+    return;
+  }
+  ++registry.sndPlaying[id];
+}
+
 }  // namespace
+
+bool isMusic(std::string_view id) {
+  return id == "TITLE" || id == "TRACK1" || id == "TRACK2" || id == "TRACK3" || id == "TRACK4";
+}
 
 const std::vector<std::string>& defaultSoundList() {
   static const std::vector<std::string> list = {
@@ -84,18 +125,30 @@ size_t soundListSize() {
 bool loadNextSound() {
   ++registry.soundsLoaded;
   if (registry.soundsLoaded > int(registry.soundList.size())) return false;
-  const std::string& entry = registry.soundList[size_t(registry.soundsLoaded - 1)];
-  const auto parts = explode("|", entry);
+  const std::string& line = registry.soundList[size_t(registry.soundsLoaded - 1)];
+  const auto parts = explode("|", line);
   if (!parts || parts->size() != 2 || (*parts)[0].empty() || (*parts)[1].empty()) {
-    diag("Sounds: the entry \"" + entry + "\" is not IDENTIFIER|file");
+    diag("Sounds: the entry \"" + line + "\" is not IDENTIFIER|file");
     return true;  // the item is used up all the same
   }
   const std::string& id = (*parts)[0];
-  SoundHandle sound;
-  if (Engine* e = Engine::current())
-    sound = e->audio().loadSound(e->resourcePath("snd/" + (*parts)[1] + ".ogg"));
+  SoundEntry entry;
+  if (Engine* e = Engine::current()) {
+    Audio& audio = e->audio();
+    const std::string path = e->resourcePath("snd/" + (*parts)[1] + ".ogg");
+    if (isMusic(id)) {
+      // Decoded whole, the music would hold minutes of samples; a stream opened and closed again
+      // checks the file the way the music reads it.
+      if (const SoundHandle probe = audio.loadStream(path)) {
+        audio.freeSound(probe);
+        entry.streamPath = path;
+      }
+    } else {
+      entry.sound = audio.loadSound(path);
+    }
+  }
   // A file that could not be read keeps its entry (the audio printed why); it just never plays.
-  registry.Sounds[id] = sound;
+  registry.Sounds[id] = std::move(entry);
   registry.sndPlaying[id] = 0;
   return true;
 }
@@ -116,18 +169,18 @@ void playSound(const std::string& id, double delay, int cap) {
     diag("Sounds: \"" + id + "\" is not loaded");
     return;
   }
-  if (muted || !it->second) return;
+  const SoundEntry& entry = it->second;
+  if (muted || (!entry.sound && entry.streamPath.empty())) return;
   Audio& audio = e->audio();
+  // One stream at a time: a cap cannot matter to music.
+  if (!entry.streamPath.empty()) return playMusicEntry(audio, id, entry.streamPath);
   if (audio.freeChannels() < 1) return;
   int& playing = registry.sndPlaying[id];
   if (cap > 0 && playing >= cap) return;
 
   const unsigned generation = registry.generation;
-  const int channel = audio.play(it->second, {.onComplete = [id, generation](const AudioEnd&) {
-                                   if (generation != registry.generation) return;
-                                   auto p = registry.sndPlaying.find(id);
-                                   if (p != registry.sndPlaying.end() && p->second > 0) --p->second;
-                                 }});
+  const int channel = audio.play(
+      entry.sound, {.onComplete = [id, generation](const AudioEnd&) { notePlayEnded(id, generation); }});
   if (channel == 0) return;
   ++playing;
   audio.setVolume(channel, Options.fxVolume);

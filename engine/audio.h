@@ -5,6 +5,7 @@
 // End notices never run on the audio thread: pump(), called once per frame, delivers them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@
 namespace kx {
 
 inline constexpr int kAudioChannels = 32;
+// The device's format: 44100 Hz, stereo, 16-bit samples. Sounds loaded whole are held in it.
+inline constexpr int kAudioRate = 44100;
+inline constexpr int kAudioFrameBytes = 4;
 
 // A loaded sound or stream. Ids are never reused, so a handle kept after freeSound() stays invalid and
 // plays nothing; the empty handle is what a failed load gives.
@@ -60,6 +64,9 @@ class Audio {
   virtual bool isLoaded(SoundHandle sound) const = 0;
   // Milliseconds of one pass; 0 when the handle is not loaded.
   virtual double duration(SoundHandle sound) const = 0;
+  // Bytes of samples held by the sounds loaded whole, in the device's format. Streams count nothing:
+  // they decode while they play.
+  virtual size_t decodedBytes() const = 0;
 
   // [SECTION] Playing
   // Starts the sound and returns its channel, or 0 when no channel was free, the channel is out of
@@ -116,8 +123,8 @@ class RecordingAudio : public Audio {
 // one; a stream only 0 or 1). One diagnostic line when not.
 bool playChannelValid(int channel, bool stream);
 
-// Opens the sound device at 44100 Hz. Nullptr and a diagnostic line when there is no device or another
-// mixer is open (SDL_mixer has one set of channels per process).
+// Opens the sound device in the format above. Nullptr and a diagnostic line when there is no device or
+// another mixer is open (SDL_mixer has one set of channels per process).
 std::unique_ptr<Audio> makeMixerAudio();
 // Plays nothing; `clock` gives the time in ms (the engine's frame clock, or a test's own).
 std::unique_ptr<RecordingAudio> makeRecordingAudio(std::function<double()> clock);

@@ -110,6 +110,7 @@ std::optional<SoundInfo> readOggVorbis(std::ifstream& in, std::streamoff size, s
     error = "no samples";
     return std::nullopt;
   }
+  info.frames = samples;
   info.duration = double(samples) * 1000.0 / info.rate;
   return info;
 }
@@ -131,7 +132,8 @@ std::optional<SoundInfo> readWav(const std::string& path, std::string& error) {
   SoundInfo info;
   info.rate = wav.freq;
   info.channels = wav.channels;
-  info.duration = double(len / frameBytes) * 1000.0 / wav.freq;
+  info.frames = len / frameBytes;
+  info.duration = double(info.frames) * 1000.0 / wav.freq;
   return info;
 }
 

@@ -1,8 +1,10 @@
 // How long a sound file plays, read without a sound device: WAV through SDL's own loader (the one the
 // mixer uses), Ogg Vorbis from its page headers, where the last page's granule position counts the
-// samples. The recorder uses it to end each sound after its real duration.
+// samples. The recorder uses it to end each sound after its real duration and to count the bytes the
+// mixer would hold for it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@ namespace kx {
 
 struct SoundInfo {
   double duration = 0;  // ms of one pass
+  int64_t frames = 0;   // samples per channel in one pass
   int rate = 0;         // samples per second
   int channels = 0;
 };

@@ -45,6 +45,12 @@ class Recorder final : public RecordingAudio {
     return it == sounds_.end() ? 0 : it->second.duration;
   }
 
+  size_t decodedBytes() const override {
+    size_t bytes = 0;
+    for (const auto& [id, s] : sounds_) bytes += s.decodedBytes;
+    return bytes;
+  }
+
   // [SECTION] Playing
 
   int play(SoundHandle sound, PlayParams params) override {
@@ -166,6 +172,8 @@ class Recorder final : public RecordingAudio {
     std::string path;
     double duration = 0;
     bool stream = false;
+    // What the mixer would hold for it: nothing for a stream.
+    size_t decodedBytes = 0;
   };
   struct Play {
     SoundHandle sound;
@@ -190,8 +198,12 @@ class Recorder final : public RecordingAudio {
       diag("Audio: cannot load \"" + path + "\": " + error);
       return {};
     }
+    // Nothing is decoded here, but a sound loaded whole counts as the mixer holds it: converted to the
+    // device's rate and format.
+    const size_t bytes =
+        stream ? 0 : size_t(std::llround(double(info->frames) * kAudioRate / info->rate)) * kAudioFrameBytes;
     const SoundHandle h{nextId_++};
-    sounds_[h.id] = {path, info->duration, stream};
+    sounds_[h.id] = {path, info->duration, stream, bytes};
     return h;
   }
 

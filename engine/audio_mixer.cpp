@@ -62,7 +62,7 @@ class Mixer final : public Audio {
     subsystem_ = true;
     if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
       diag(std::string("Audio: no Ogg Vorbis decoder: ") + Mix_GetError());
-    if (Mix_OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
+    if (Mix_OpenAudioDevice(kAudioRate, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
       diag(std::string("Audio: cannot open the sound device: ") + Mix_GetError());
       return false;
     }
@@ -157,6 +157,13 @@ class Mixer final : public Audio {
   double duration(SoundHandle sound) const override {
     auto it = sounds_.find(sound.id);
     return it == sounds_.end() ? 0 : it->second.duration;
+  }
+
+  size_t decodedBytes() const override {
+    size_t bytes = 0;
+    for (const auto& [id, s] : sounds_)
+      if (s.chunk) bytes += s.chunk->alen;
+    return bytes;
   }
 
   // [SECTION] Playing

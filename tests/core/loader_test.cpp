@@ -1,6 +1,6 @@
 // The loading screen: one item per frame (39 sounds, then the two atlases), the bar at k/41 in frame k
 // and never past its frame, the pattern tricks, the white fade and loadComplete exactly once after it;
-// the layers as built and what a frame of them looks like.
+// the layers as built and what a frame of them looks like; the memory the sounds hold once loaded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -121,6 +121,34 @@ TEST_F(LoaderTest, LoadsOneItemPerFrameWhileTheBarFills) {
   EXPECT_EQ(engine_->stage()->numChildren(), 0u);
   loader_.cleanUp();
   EXPECT_EQ(completed, 1);
+}
+
+TEST_F(LoaderTest, HoldsTheEffectsButNotTheMusic) {
+  RecordingAudio& audio = *engine_->audioRecorder();
+  // What the five music entries would hold decoded whole.
+  double musicBytes = 0;
+  for (const std::string& entry : defaultSoundList()) {
+    const size_t bar = entry.find('|');
+    if (!isMusic(entry.substr(0, bar))) continue;
+    const SoundHandle s = audio.loadStream(engine_->resourcePath("snd/" + entry.substr(bar + 1) + ".ogg"));
+    ASSERT_TRUE(s) << entry;
+    musicBytes += audio.duration(s) / 1000 * kAudioRate * kAudioFrameBytes;
+    audio.freeSound(s);
+  }
+  ASSERT_GT(musicBytes, 40e6);
+
+  loader_.create({});
+  ASSERT_EQ(loader_.steps(), 41);
+  frames(42);
+  ASSERT_FALSE(loader_.loading());
+  EXPECT_EQ(soundListSize(), 39u);
+  EXPECT_GT(audio.decodedBytes(), 0u);
+  EXPECT_LT(double(audio.decodedBytes()), musicBytes / 5);
+  // The effects are all in and play.
+  audio.clearPlays();
+  playSound("PRESS");
+  playSound("TIME_OUT");
+  EXPECT_EQ(audio.plays().size(), 2u);
 }
 
 TEST_F(LoaderTest, BuildsTheScreenLayerByLayer) {

@@ -1,6 +1,7 @@
 // The sound registry: the list and its files, loading one entry per call, and playSound's rules on the
 // headless recorder — delay with the decision at the due time, caps, mute, no free channel, the effects
-// volume and the playing counts going back to 0 when plays end.
+// volume and the playing counts going back to 0 when plays end; music entries that stream rather than
+// load whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -71,10 +72,13 @@ TEST_F(SoundsTest, TheListNamesEveryGeneratedSoundOnce) {
   EXPECT_EQ(list[33], "TIME_OUT|time_out");
   EXPECT_EQ(list.back(), "TRACK4|track_4");
   std::set<std::string> ids;
-  for (const auto& entry : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string& entry = list[i];
     const size_t bar = entry.find('|');
     ASSERT_NE(bar, std::string::npos) << entry;
     EXPECT_TRUE(ids.insert(entry.substr(0, bar)).second) << "twice: " << entry;
+    // The title's music and the four tracks close the list.
+    EXPECT_EQ(isMusic(entry.substr(0, bar)), i >= 34) << entry;
     EXPECT_TRUE(fs::exists(engine_->resourcePath("snd/" + entry.substr(bar + 1) + ".ogg"))) << entry;
   }
 }
@@ -101,6 +105,62 @@ TEST_F(SoundsTest, LoadsOneEntryPerCallUntilTheListEnds) {
   EXPECT_EQ(plays(), 2u);
   EXPECT_EQ(soundsPlaying("GONE"), 0);
   EXPECT_EQ(soundsPlaying("NOPE"), 0);
+}
+
+TEST_F(SoundsTest, MusicEntriesStreamOnChannelOneOnlyWhileItIsSilent) {
+  load({"PRESS|press", "TITLE|title", "TRACK1|track_1", "TRACK2|no_such_file"});
+  EXPECT_EQ(soundsLoaded(), 5);
+  // Only the effect is held in memory; the music files were opened and closed again.
+  const size_t press = rec().decodedBytes();
+  EXPECT_GT(press, 0u);
+  rec().reserveChannels(1);
+  Options.musicVolume = 0.6;
+  Options.fxVolume = 0.3;
+
+  playSound("TITLE");
+  ASSERT_EQ(plays(), 1u);
+  const PlayRecord title = rec().plays().back();
+  EXPECT_EQ(title.channel, 1);
+  EXPECT_EQ(title.loops, 0);
+  EXPECT_DOUBLE_EQ(title.volume, 0.6);
+  EXPECT_NE(title.path.find("snd/title.ogg"), std::string::npos);
+  EXPECT_EQ(soundsPlaying("TITLE"), 1);
+  EXPECT_EQ(rec().decodedBytes(), press) << "a stream holds no samples";
+
+  // The music channel is busy: a track asked for now is dropped, and effects still play beside it.
+  playSound("TRACK1");
+  playSound("PRESS");
+  ASSERT_EQ(plays(), 2u);
+  EXPECT_GT(rec().plays().back().channel, 1);
+  EXPECT_TRUE(rec().isPlaying(1));
+
+  // However the play ends, its stream goes with it.
+  rec().stop(1);
+  runFor(50);
+  EXPECT_EQ(soundsPlaying("TITLE"), 0);
+  EXPECT_FALSE(rec().isLoaded(title.sound));
+  playSound("TRACK1");
+  ASSERT_EQ(plays(), 3u);
+  EXPECT_NE(rec().plays().back().path.find("snd/track_1.ogg"), std::string::npos);
+  EXPECT_EQ(soundsPlaying("TRACK1"), 1);
+
+  // Other music on channel 1 ends the entry's play too.
+  const SoundHandle other = rec().loadStream(engine_->resourcePath("snd/track_2.ogg"));
+  const SoundHandle track1 = rec().plays().back().sound;
+  rec().play(other, {.channel = 1, .loops = -1});
+  runFor(50);
+  EXPECT_EQ(soundsPlaying("TRACK1"), 0);
+  EXPECT_FALSE(rec().isLoaded(track1));
+  rec().freeSound(other);
+  runFor(50);
+
+  // A music file that could not be opened, or mute, plays nothing.
+  rec().clearPlays();
+  playSound("TRACK2");
+  muted = true;
+  playSound("TITLE");
+  EXPECT_EQ(plays(), 0u);
+  EXPECT_EQ(rec().decodedBytes(), press);
 }
 
 TEST_F(SoundsTest, PlaysOnAFreeEffectsChannelAtTheEffectsVolume) {

@@ -1,6 +1,7 @@
 // Audio: channel choice and reservation, ends after the real duration, the order of end notices, the
 // stream on channel 1, volumes and fades, freed handles and bad files — on the recorder, whose clock
-// the tests drive — and once on SDL_mixer with the dummy driver, which plays in real time.
+// the tests drive — and once on SDL_mixer with the dummy driver, which plays in real time; the decoded
+// bytes both hold.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -479,6 +480,32 @@ TEST_F(MixerTest, ChoosesChannelsLikeTheRecorder) {
     answers.push_back(got);
   }
   EXPECT_EQ(answers[0], answers[1]);
+}
+
+// Both hold a sound loaded whole in the device's format and nothing for a stream, so that what the
+// headless tests learn of memory is what the game holds.
+TEST_F(MixerTest, CountsDecodedBytesLikeTheRecorder) {
+  double now = 0;
+  auto recorder = makeRecordingAudio([&] { return now; });
+  // One second at 8000 Hz mono, held at 44100 Hz stereo.
+  const std::string path = writeWav(dir.file("second.wav"), 1000);
+  const double second = double(kAudioRate) * kAudioFrameBytes;
+  for (Audio* a : {static_cast<Audio*>(mixer.get()), static_cast<Audio*>(recorder.get())}) {
+    SCOPED_TRACE(a->name());
+    EXPECT_EQ(a->decodedBytes(), 0u);
+    const SoundHandle sound = a->loadSound(path);
+    const SoundHandle again = a->loadSound(path);
+    const SoundHandle stream = a->loadStream(path);
+    ASSERT_TRUE(sound && again && stream);
+    EXPECT_NEAR(double(a->decodedBytes()), 2 * second, 0.01 * second);
+    a->play(stream);
+    EXPECT_NEAR(double(a->decodedBytes()), 2 * second, 0.01 * second) << "a playing stream holds nothing";
+    a->freeSound(again);
+    EXPECT_NEAR(double(a->decodedBytes()), second, 0.01 * second);
+    a->freeSound(sound);
+    a->freeSound(stream);
+    EXPECT_EQ(a->decodedBytes(), 0u);
+  }
 }
 
 }  // namespace
