@@ -48,6 +48,10 @@ void GameScreen::lineCheck() {
     }
   }
   if (removed.empty()) return;
+  // The shift is set before the scoring: a stage-up calls the UFO, whose steps must wait for it
+  // rather than take a bottom row while these rows are still open. Play goes on meanwhile: the
+  // removed rows stay empty until the shift.
+  scheduleShift(removed, 500);
 
   fx_frame();
   scoreClearing(int(removed.size()));
@@ -65,9 +69,6 @@ void GameScreen::lineCheck() {
     else fx_dropLine(r, removed.size() == 2);
   }
   fx_showRemovedLines(removed);
-
-  // Play goes on meanwhile: the removed rows stay empty until the shift.
-  scheduleShift(std::move(removed), 500);
 }
 
 // [SECTION] The row shift
@@ -164,13 +165,19 @@ void GameScreen::autoRemoveLines() {
     autoRemoveTimer = timer.performWithDelay(delay, [this] { autoRemoveLines(); }, 1, GrpSquares);
   };
 
-  if (paused || awaitingLineShift) {
+  if (paused) {
     again(500);
     return;
   }
+  // It may fly in while rows wait to close (a stage-up always comes with a clearing's pending
+  // shift); only its removals wait for the shift.
   if (!GrpUfo) {
     ufoIn();
     again(1000);
+    return;
+  }
+  if (awaitingLineShift) {
+    again(500);
     return;
   }
   if (autoRemoveCnt >= linesToRemove) {

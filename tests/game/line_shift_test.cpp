@@ -2,6 +2,8 @@
 // gap, a second clearing, the UFO's own shift, a brick moving under cells that are about to come
 // down, and the end of the game. Whatever happens, the well must end up as if the rows had closed
 // at the moment they were cleared, and the falling brick is never moved or overwritten.
+#include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -207,6 +209,120 @@ TEST_F(LineShiftTest, GameOverClosesThePendingGaps) {
   settle();
   EXPECT_EQ(filledCells(), tower);
   expectSoundGrid();
+}
+
+// [SECTION] Random play against the rule
+
+// The well as the rule has it: a landed brick joins it, complete rows close at once, and the UFO's
+// removal closes the bottom row when it takes something.
+struct ClosedWell {
+  Cells cells;
+
+  bool blocked(const BrickRecord& b, int dc, int dr) const {
+    for (size_t i = 0; i < b.cs.size(); ++i) {
+      const int c = b.c + b.cs[i] + dc, r = b.r + b.rs[i] + dr;
+      if (c < 0 || c >= cols || r >= rows || cells.count({c, r})) return true;
+    }
+    return false;
+  }
+  void closeRow(int row) {
+    Cells out;
+    for (auto [c, r] : cells)
+      if (r != row) out.insert({c, r < row ? r + 1 : r});
+    cells = std::move(out);
+  }
+  void land(const BrickRecord& b) {
+    for (size_t i = 0; i < b.cs.size(); ++i) cells.insert({b.c + b.cs[i], b.r + b.rs[i]});
+    for (int r = rows - 1; r >= 0;) {
+      int n = 0;
+      for (int c = 0; c < cols; ++c) n += int(cells.count({c, r}));
+      if (n == cols) closeRow(r);  // the row above now sits here: look again
+      else --r;
+    }
+  }
+};
+
+TEST_F(LineShiftTest, RandomPlayKeepsTheWellAsIfRowsClosedAtOnce) {
+  std::mt19937 random(20261223);
+  auto chance = [&](int n) { return int(random() % uint32_t(n)); };
+  int landings = 0, clearings = 0, ufoRemovals = 0, earlyShifts = 0;
+  for (int game = 0; game < 24; ++game) {
+    SCOPED_TRACE("game " + std::to_string(game));
+    play(1 + game % 4);
+    // Frequent stage-ups bring the UFO often.
+    linesToGet = 2;
+    // A low stack of rows with one hole each, and small bricks aimed at the holes, so that rows
+    // clear often and bricks fall into the gaps while their shifts wait.
+    ClosedWell rule;
+    for (int r = 12; r < rows; ++r) {
+      const int hole = chance(cols);
+      for (int c = 0; c < cols; ++c)
+        if (c != hole) {
+          fill(c, r);
+          rule.cells.insert({c, r});
+        }
+    }
+    auto nextType = [&] {
+      const int pick = chance(5);
+      return pick < 2 ? kSingle : pick < 4 ? kUpright : 1 + chance(17);
+    };
+    Game->nextBrickType = nextType();
+    Game->newBrick();
+    for (int brick = 0; brick < 40 && Game->gameState == "GAME" && Game->Brick; ++brick) {
+      Game->nextBrickType = nextType();
+      // Mostly the deepest column of the rule's well (a hole), sometimes anywhere.
+      int target = chance(cols), deepest = -1;
+      const bool aim = chance(5) > 0;
+      for (int c = 0; c < cols && aim; ++c) {
+        int top = 0;
+        while (top < rows && !rule.cells.count({c, top})) ++top;
+        if (top > deepest) deepest = top, target = c;
+      }
+      for (int turns = chance(4); turns > 0; --turns) Game->rotate(1);
+      for (int step = 0; step < 60 && Game->Brick; ++step) {
+        const BrickRecord before = *Game->Brick;
+        const bool pending = Game->awaitingLineShift;
+        const int lines = Game->lines;
+        bool landed = false;
+        if (before.c != target && chance(4)) {
+          Game->move(before.c < target ? 1 : -1, 0);
+        } else if (!Game->move(0, 1)) {
+          // Landed: it rests on the rule's well and takes no cell of it.
+          landed = true;
+          ++landings;
+          EXPECT_TRUE(rule.blocked(before, 0, 1));
+          for (const auto& p : cellsOf(before)) EXPECT_FALSE(rule.cells.count(p));
+          rule.land(before);
+          clearings += Game->lines > lines ? 1 : 0;
+        }
+        if (pending && !Game->awaitingLineShift && !landed) ++earlyShifts;
+        // Time passes: shifts fall due and the UFO works.
+        for (int f = chance(4) ? 0 : chance(18); f > 0; --f) {
+          const int removals = Game->autoRemoveCnt;
+          const Cells before = settledCells();
+          frames(1);
+          if (Game->autoRemoveCnt > removals) {
+            ++ufoRemovals;
+            bool any = false;
+            for (auto [c, r] : before) any = any || r == rows - 1;
+            if (any) rule.closeRow(rows - 1);
+          }
+        }
+        if (Game->Brick)
+          for (const auto& [c, r] : cellsOf(*Game->Brick)) ASSERT_TRUE(cell(c, r).filled);
+        if (!Game->awaitingLineShift) ASSERT_EQ(settledCells(), rule.cells) << "brick " << brick;
+        if (landed) break;
+      }
+    }
+    Game->tearDown();
+  }
+  // The run must have gone through what it is about.
+  EXPECT_GT(landings, 400);
+  EXPECT_GT(clearings, 25);
+  EXPECT_GT(ufoRemovals, 20);
+  EXPECT_GT(earlyShifts, 4);
+  std::printf("random play: %d landings, %d clearings, %d UFO removals, %d early shifts\n", landings, clearings,
+              ufoRemovals, earlyShifts);
 }
 
 }  // namespace
