@@ -8,6 +8,7 @@
 
 #include "engine/backend.h"
 #include "engine/letterbox.h"
+#include "engine/keys.h"
 #include "engine/log.h"
 #include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
@@ -32,13 +33,6 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
   diag("OpenGL renderer: " + gl);
   return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
          gl.find("Software") != std::string::npos;
-}
-
-std::string keyName(SDL_Keycode key) {
-  if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) return "back";
-  std::string n = SDL_GetKeyName(key);
-  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return n;
 }
 
 class WindowBackend : public Backend {
@@ -155,7 +149,7 @@ class WindowBackend : public Backend {
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          out.push_back(KeyEvent{keyName(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? KeyPhase::down : KeyPhase::up,
+          out.push_back(KeyEvent{engineKeyName(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? KeyPhase::down : KeyPhase::up,
                                  ev.key.repeat != 0});
           break;
         case SDL_WINDOWEVENT: windowEvent(ev.window, out); break;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/keys.h"
+#include "engine/keys.h"
 #include "tools/sim/script.h"
 
 namespace kx::sim {
@@ -188,7 +188,7 @@ TEST(SimScript, KeyNamesAreSdlsReadTheWayTheWindowNamesThem) {
       {"Bogus", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(engineKeyName(c.sdl), c.engine) << c.sdl;
+  for (const auto& c : cases) EXPECT_EQ(engineKeyNameOf(c.sdl), c.engine) << c.sdl;
 }
 
 // [SECTION] Batches

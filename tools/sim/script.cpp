@@ -18,7 +18,7 @@
 #include "tools/sim/args.h"
 #include "tools/sim/dump.h"
 #include "tools/sim/game_setup.h"
-#include "tools/sim/keys.h"
+#include "engine/keys.h"
 
 namespace kx::sim {
 
@@ -222,7 +222,7 @@ bool readKey(Args& in, std::string& name) {
   const std::string sdlName = in.restWords();
   if (sdlName.empty())
     return in.fail("missing NAME (one of SDL's key names: Space, Left, Escape, Return, M ...)");
-  name = engineKeyName(sdlName);
+  name = engineKeyNameOf(sdlName);
   if (name.empty())
     return in.fail("\"" + sdlName +
                    "\" is no key name of SDL's (Space, Left, Escape, Return, M, Keypad Enter ...)");
