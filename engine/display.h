@@ -132,6 +132,10 @@ class Group : public DisplayObject {
   // Index of a child, or -1.
   int indexOf(const DisplayObject* child) const;
 
+  // The area a layout measures this group by, in local units; none set: the whole screen from the
+  // group's origin.
+  std::optional<Bounds> layoutBounds;
+
   // A rectangle in local units outside which nothing of the group is drawn or touched.
   void setClip(const Bounds& localRect) { clip_ = localRect; }
   void clearClip() { clip_.reset(); }
@@ -161,6 +165,8 @@ class Image : public DisplayObject {
   void setHeight(double h) override { h_ = h; }
   const BitmapPtr& bitmap() const { return bitmap_; }
   const Bounds& frame() const { return frame_; }
+  // Shows another rectangle of the same bitmap; the drawn size stays.
+  void setFrame(Bounds frame) { frame_ = frame; }
   Bounds localBox() const override { return anchoredBox(w_, h_); }
   void draw(Painter& painter, const Affine& toFrame, float opacity) const override;
 

@@ -1,0 +1,174 @@
+// Zarvel, the GUI toolkit: one module reached through the global handle `GUI`. It builds widgets
+// out of display groups and sprites cut from a theme's sheets, keeps every widget in one registry
+// under a unique name, and gives every kind one property record, one geometry model, one set of
+// common operations and one touch dispatcher.
+//
+// The toolkit depends on the engine only. What it reads of the app (the press sound, the screen
+// metrics, the fonts, the console) it is handed once, through `ToolkitHost`, when it is loaded.
+//
+// Files, by concern:
+//   toolkit.cpp       module state, log levels, sounds, the registry and the constructor contract
+//   check_props.cpp   the property check
+//   layout.cpp        parent areas, sizes, positions, window layout, caption shortening
+//   operations.cpp    Set, Get, Show, Enable, lookups, removal, borders, the widget methods
+//   theme.cpp         LoadTheme, SetThemeColor, SetTheme, UnloadTheme, sprites (theme_1.cpp: data)
+//   touch.cpp         the widget and window touch handlers, the touch marker, rotation
+//   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
+//   outlined_text.cpp the window caption's outlined text
+//   utf8.cpp          the UTF-8 text functions
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/timer.h"
+#include "toolkit/theme.h"
+#include "toolkit/value.h"
+#include "toolkit/widget.h"
+
+namespace kx {
+
+struct ToolkitHost {
+  // The app's sound registry ("PRESS" on every press).
+  std::function<void(const std::string& id)> playSound;
+  // The app's console; it may be silent (the app prints on the desktop only).
+  std::function<void(const std::string& line)> console;
+  // The desktop build honours every log level; elsewhere the level is 1.
+  bool desktop = true;
+  double centerX = 360, deviceW = 720, deviceH = 1280, vw = 7.2, vh = 12.8;
+  std::string Font1, Font2;
+  // The folder theme folders are relative to (the app's resources); ends with '/'.
+  std::string resourceDir;
+};
+
+// The area a widget is measured against.
+struct ParentArea {
+  double minX = 0, maxX = 0, minY = 0, maxY = 0, w = 0, h = 0;
+};
+
+class Window;
+
+class Toolkit {
+ public:
+  // Loading the module: measures the screen and prints the banner (log level 1).
+  explicit Toolkit(ToolkitHost host);
+  // Removes every widget and unloads every theme.
+  ~Toolkit();
+  Toolkit(const Toolkit&) = delete;
+  Toolkit& operator=(const Toolkit&) = delete;
+
+  const ToolkitHost& host() const { return host_; }
+
+  // [SECTION] Log levels and sounds
+  void SetLogLevel(int level);
+  int logLevel() const { return logLevel_; }
+  void print(const std::string& message);  // level 2 only
+  void error(const std::string& message);  // levels 1 and 2
+  void SetSounds(Value tap, Value release, Value change, Value select);
+  void SetAudioChannel(int channel) { this->channel = channel; }
+  void Mute(bool flag) { muted = flag; }
+  // A theme sound by its position in the theme's list (1-based), on `channel`, unless muted.
+  void playThemeSound(const Theme& theme, const Value& position);
+
+  // [SECTION] The constructor contract
+  // Steps 1 to 8: theme and name checks, the count, Props and limits, the property check,
+  // registration. Returns false (and has changed nothing) when the widget cannot be made.
+  bool adopt(const WidgetPtr& widget, const PropsPtr& props, const std::string& constructor, double minW,
+             double minH, double maxW, double maxH);
+  // Steps 9 to 12: the touch handler, _create, the creation message.
+  void finish(const WidgetPtr& widget, const std::string& message);
+  void _CheckProps(Widget& w);
+
+  // [SECTION] Geometry and layout
+  ParentArea _GetParentShape(Widget& w);
+  void _SetSize(Widget& w);
+  void _SetPos(Widget& w);
+  // The resolved parent: the window widget, the display group, or nothing when a window name
+  // does not resolve.
+  Value _SetWidgetParent(Widget& w, const Value& parent);
+  void _ArrangeWidgets(Widget& w, bool reposition);
+  void _ArrangeWidget(Widget& w);
+  // Shortens a one-line text drawn at twice its size to fit `maxWidth` (shown at half scale).
+  void _WrapGadgetText(Text& text, double maxWidth);
+
+  // [SECTION] Operations by name
+  // One property; on a window, the value true is passed on to every widget inside as well.
+  void Set(const std::string& name, const std::string& property, Value value);
+  // Several; with `third` exactly true, a window passes the same change on to every widget inside.
+  void Set(const std::string& name, const Props& changes, Value third = {});
+  // A copy of every property, or nothing for an unknown name.
+  std::optional<Props> Get(const std::string& name);
+  Value Get(const std::string& name, const std::string& property);
+  std::optional<Props> Get(const std::string& name, const std::vector<std::string>& properties);
+  void Show(const std::string& name, bool visible, Value fade = {});
+  void Enable(const std::string& name, bool enabled);
+  // The live record, not a copy.
+  WidgetShape* GetShape(const std::string& name);
+  WidgetPtr GetHandle(const std::string& name) const;
+  std::optional<int> GetDepth(const std::string& name);
+  void _RemoveWidget(const std::string& name);
+  void RemoveAllWidgets(bool unloadThemes = false);
+  void _AddBorder(Widget& w);
+
+  // [SECTION] Themes
+  void LoadTheme(const std::string& name, const std::string& folder);
+  void SetThemeColor(const std::string& name, Value color, bool skipInputs = false);
+  void SetTheme(const std::string& name, bool rebuild = false, Value color = {});
+  void UnloadTheme(const std::string& name);
+  SpritePtr newSprite(const ThemeSheet& sheet, int frame = 1);
+  const Theme* theme(const std::string& name) const;
+
+  // [SECTION] Touch
+  bool _OnWidgetTouch(Widget& w, const TouchEvent& e);
+  bool _OnWindowTouch(Window& w, const TouchEvent& e);
+  void ShowTouches(bool on, double size = 128, Color color = {1, 1, 1, 1}, const std::string& themeName = "");
+  void _ShowTouch(double x, double y);
+  void SetAllowedOrientations(std::vector<std::string> orientations);
+  void _onRotate(const std::string& orientation);
+
+  // [SECTION] Windows and the outlined text
+  WidgetPtr NewWindow(const PropsPtr& props);
+  // Twelve copies of one line: a shadow, a ten-piece outline and the front text.
+  std::shared_ptr<class OutlinedText> createOutlinedText(const GroupPtr& parent, const std::string& text, double x,
+                                                         double y, const std::string& font, double size);
+  // The modal backdrop: made when missing (at opacity 0), kept just below the `numModals` topmost
+  // objects of the stage.
+  void raiseFader();
+  void releaseModal();
+
+  // [SECTION] Module state (names as the toolkit has always used them)
+  Props Defaults;
+  std::map<std::string, Theme> Themes;
+  std::string defaultTheme;
+  std::map<std::string, WidgetPtr> Widgets;
+  int widgetCount = 0;
+  // The widget whose native text input is open, if any (input fields).
+  std::weak_ptr<Widget> Input;
+  GroupPtr Fader;
+  int numModals = 0;
+  SpritePtr Highlight;
+  double highlightScale = 1;
+  bool muted = false;
+  int channel = 1;
+  GroupPtr Stage;
+  double screenW = 720, screenH = 1280, deviceW = 720, deviceH = 1280;
+  double physicalW = 720, physicalH = 1280, top = 0, bottom = 1280, left = 0, right = 720;
+  std::vector<std::string> allowedOrientations{"landscapeRight", "landscapeLeft", "portrait",
+                                               "portraitUpsideDown"};
+
+  // Closes the open native text input, committing its text; input fields fill this in.
+  std::function<void()> closeInput;
+
+ private:
+  void measureScreen();
+
+  ToolkitHost host_;
+  int logLevel_ = 1;
+};
+
+}  // namespace kx
