@@ -17,10 +17,10 @@ BitmapPtr bitmapFor(const ThemeSheet& sheet, const Bounds& frame) {
 }  // namespace
 
 Sprite::Sprite(const ThemeSheet& sheet, int frame)
-    : Image(bitmapFor(sheet, sheet.frame(frame)), sheet.frame(frame)), sheet_(&sheet), frame_(frame) {}
+    : Image(bitmapFor(sheet, sheet.frame(frame)), sheet.frame(frame)), sheet_(sheet), frame_(frame) {}
 
 void Sprite::setFrameNumber(int frame) {
-  const Bounds r = sheet_->frame(frame);
+  const Bounds r = sheet_.frame(frame);
   // A number outside the sheet keeps the frame shown.
   if (r.empty()) return;
   frame_ = frame;

@@ -11,7 +11,8 @@
 //   check_props.cpp   the property check
 //   layout.cpp        parent areas, sizes, positions, window layout, caption shortening
 //   operations.cpp    Set, Get, Show, Enable, lookups, removal, borders, the widget methods
-//   theme.cpp         LoadTheme, SetThemeColor, SetTheme, UnloadTheme, sprites (theme_1.cpp: data)
+//   theme.cpp         LoadTheme, SetThemeColor, SetTheme, UnloadTheme, theme sounds (theme_1.cpp: data)
+//   sprite.cpp        sprites cut from a theme's sheets
 //   touch.cpp         the widget and window touch handlers, the touch marker, rotation
 //   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
 //   outlined_text.cpp the window caption's outlined text
@@ -27,6 +28,7 @@
 
 #include "engine/display.h"
 #include "engine/timer.h"
+#include "toolkit/outlined_text.h"
 #include "toolkit/theme.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
@@ -134,7 +136,7 @@ class Toolkit {
   // [SECTION] Windows and the outlined text
   WidgetPtr NewWindow(const PropsPtr& props);
   // Twelve copies of one line: a shadow, a ten-piece outline and the front text.
-  std::shared_ptr<class OutlinedText> createOutlinedText(const GroupPtr& parent, const std::string& text, double x,
+  OutlinedTextPtr createOutlinedText(const GroupPtr& parent, const std::string& text, double x,
                                                          double y, const std::string& font, double size);
   // The modal backdrop: made when missing (at opacity 0), kept just below the `numModals` topmost
   // objects of the stage.

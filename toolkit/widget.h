@@ -12,13 +12,12 @@
 
 #include "engine/display.h"
 #include "engine/transition.h"
+#include "toolkit/theme.h"
 #include "toolkit/value.h"
 
 namespace kx {
 
 class Toolkit;
-struct Theme;
-struct ThemeSheet;
 
 // Kind codes; the gaps are kinds reserved for widgets this toolkit does not build.
 enum WidgetType : int {
@@ -56,7 +55,8 @@ struct WidgetShape {
   double H() const { return h.value_or(0); }
 };
 
-// A sprite cut from a theme sheet, showing one numbered frame.
+// A sprite cut from a theme sheet, showing one numbered frame. It keeps its own copy of the sheet's
+// cut (and so its bitmap), so it stays sound after its theme is unloaded.
 class Sprite : public Image {
  public:
   Sprite(const ThemeSheet& sheet, int frame);
@@ -64,7 +64,7 @@ class Sprite : public Image {
   void setFrameNumber(int frame);
 
  private:
-  const ThemeSheet* sheet_;
+  ThemeSheet sheet_;
   int frame_;
 };
 using SpritePtr = std::shared_ptr<Sprite>;
