@@ -143,7 +143,9 @@ std::optional<int> Toolkit::GetDepth(const std::string& name) {
 
 // [SECTION] Removal
 
-void Toolkit::_RemoveWidget(const std::string& name) {
+void Toolkit::_RemoveWidget(const std::string& nameRef) {
+  // A copy: the name may live in the record this removal empties.
+  const std::string name = nameRef;
   auto it = Widgets.find(name);
   if (it == Widgets.end() || !it->second->valid()) {
     error("!!! WIDGET ERROR: RemoveWidget(): No widget named '" + name + "' found!");

@@ -163,7 +163,9 @@ class Toolkit {
   std::vector<std::string> allowedOrientations{"landscapeRight", "landscapeLeft", "portrait",
                                                "portraitUpsideDown"};
 
-  // Closes the open native text input, committing its text; input fields fill this in.
+  // The native text input of input fields: opening it for a field, and closing it (committing
+  // its text); input fields fill these in.
+  std::function<void(Widget&)> openInput;
   std::function<void()> closeInput;
 
  private:

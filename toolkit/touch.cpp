@@ -128,9 +128,9 @@ bool Toolkit::_OnWidgetTouch(Widget& w, const TouchEvent& e) {
   }
 
   // Ended or cancelled.
-  if (inside && w.typ == TYPE_INPUT && !(*props)["disableInput"].isTrue() && Input.expired()) {
-    // Here the input field kind, still to come, opens the native text input with the keyboard focus.
-  }
+  // A release over an input field opens its native text input, with the keyboard focus.
+  if (inside && w.typ == TYPE_INPUT && !(*props)["disableInput"].isTrue() && Input.expired() && openInput)
+    openInput(w);
   w.inside = inside;
   releaseTouch(w, &w, e.id);
   if (w.valid()) w._drawReleased(ev);
