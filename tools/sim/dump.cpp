@@ -4,6 +4,8 @@
 #include "core/loader.h"
 #include "core/sounds.h"
 #include "game/game.h"
+#include "toolkit/toolkit.h"
+#include "tools/sim/widgets.h"
 
 namespace kx::sim {
 
@@ -133,6 +135,32 @@ nlohmann::json dumpGame(const GameScreen& g) {
   return j;
 }
 
+nlohmann::json dumpOptional(const std::optional<double>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+nlohmann::json dumpWidget(const Widget& w, const DisplayObject& stage) {
+  return {{"kind", widgetKindName(w.typ)},
+          {"typ", w.typ},
+          {"x", dumpOptional(w.Shape.x)},
+          {"y", dumpOptional(w.Shape.y)},
+          {"w", dumpOptional(w.Shape.w)},
+          {"h", dumpOptional(w.Shape.h)},
+          {"isVisible", w.isVisible},
+          // Shown on the stage with every group holding it.
+          {"visible", whyHidden(w, stage).empty()},
+          {"alpha", w.alpha},
+          {"enabled", w.valid() && w.Props->flag("enabled")},
+          {"caption", w.valid() ? (*w.Props)["caption"].toText() : std::string()}};
+}
+
+nlohmann::json dumpGui(const Toolkit& gui, const DisplayObject& stage) {
+  nlohmann::json list = nlohmann::json::object();
+  for (const auto& [name, w] : gui.Widgets)
+    if (w) list[name] = dumpWidget(*w, stage);
+  return {{"numModals", gui.numModals}, {"Fader", gui.Fader != nullptr}, {"widgets", std::move(list)}};
+}
+
 }  // namespace
 
 nlohmann::json dumpState(Engine& engine, App* app) {
@@ -146,6 +174,7 @@ nlohmann::json dumpState(Engine& engine, App* app) {
                    {"loaded", app->loaded()},
                    {"soundsLoaded", soundsLoaded()}};
     j["game"] = Game ? dumpGame(*Game) : nlohmann::json(nullptr);
+    j["gui"] = GUI ? dumpGui(*GUI, *engine.stage()) : nlohmann::json(nullptr);
   }
   j["clock"] = engine.now();
   j["frame"] = engine.frameCount();

@@ -3,22 +3,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "app/app.h"
 #include "app/config.h"
 #include "app/demo_scene.h"
+#include "core/globals.h"
+#include "engine/keys.h"
 #include "engine/locale.h"
+#include "toolkit/toolkit.h"
 #include "tools/sim/args.h"
 #include "tools/sim/dump.h"
 #include "tools/sim/game_setup.h"
-#include "engine/keys.h"
+#include "tools/sim/widgets.h"
 
 namespace kx::sim {
 
@@ -40,6 +45,14 @@ struct RunnerState {
   std::vector<RawEvent> batch;
   // The script line being run (0 when steps come one by one).
   int line = 0;
+  // Widgets pressed by name and not released yet: the touch each one holds and where it began.
+  struct Press {
+    std::weak_ptr<Widget> widget;
+    int id;
+    double x, y;
+    int line;
+  };
+  std::map<std::string, Press> presses;
 
   ~RunnerState() {
     app.reset();
@@ -54,6 +67,7 @@ struct RunnerState {
   }
 
   void restart() {
+    presses.clear();
     app.reset();
     engine.reset();
     dropScratch();
@@ -211,7 +225,18 @@ bool sendTouch(RunnerState& s, Args& in) {
   return s.deliver({{RawTouch{p, x, y, 0}}});
 }
 
+bool tapWidget(RunnerState& s, Args& in);
+
+// "tap 3x 5" is a malformed X, not a widget named 3x.
+bool startsLikeANumber(const std::string& word) {
+  return std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '+' || word[0] == '-' ||
+         word[0] == '.';
+}
+
 bool sendTap(RunnerState& s, Args& in) {
+  Args look = in;
+  std::string first;
+  if (look.word(first, "X") && !startsLikeANumber(first)) return tapWidget(s, in);
   double x = 0, y = 0;
   if (!readPoint(s, in, x, y) || !in.finish()) return false;
   return s.deliver({{RawTouch{TouchPhase::began, x, y, 0}}, {RawTouch{TouchPhase::ended, x, y, 0}}});
@@ -251,6 +276,97 @@ bool sendText(RunnerState& s, Args& in) {
   const std::string text = in.rest();
   if (text.empty()) return in.fail("missing TEXT (type TEXT)");
   return s.deliver({{TextEvent{text}}});
+}
+
+// [SECTION] Widgets by name: a finger on the middle of what can be seen of them
+
+std::string pressedAt(int line) {
+  return line > 0 ? " (pressed at line " + std::to_string(line) + ")" : "";
+}
+
+// `touch` and `tap X Y` use touch 0; every widget held by name has a touch of its own.
+int freeTouchId(const RunnerState& s) {
+  for (int id = 1;; ++id) {
+    bool used = false;
+    for (const auto& [name, p] : s.presses) used = used || p.id == id;
+    if (!used) return id;
+  }
+}
+
+bool readWidgetName(RunnerState& s, Args& in, std::string& name) {
+  if (!in.word(name, "NAME") || !in.finish()) return false;
+  if (!s.app || !GUI)
+    return in.fail(s.setup.demo ? "the demo scene has no widgets" : "the toolkit is not loaded");
+  return true;
+}
+
+std::string unknownWidget(const std::string& name) {
+  std::string why = "no widget is named \"" + name + "\"";
+  if (GUI->Widgets.empty()) return why + " (there are none)";
+  // A few of the names there are, for the typing mistake.
+  constexpr int kShown = 8;
+  std::string names;
+  int n = 0;
+  for (const auto& [known, w] : GUI->Widgets) {
+    if (n++ == kShown) {
+      names += ", ...";
+      break;
+    }
+    names += (names.empty() ? "" : ", ") + known;
+  }
+  return why + " (there are " + names + ")";
+}
+
+// The widget as a finger finds it: registered, shown, and partly on the screen.
+bool findPressable(RunnerState& s, Args& in, const std::string& name, Vec2& at) {
+  const WidgetPtr w = GUI->GetHandle(name);
+  if (!w || !w->valid()) return in.fail(unknownWidget(name));
+  const std::string hidden = whyHidden(*w, *s.engine->stage());
+  if (!hidden.empty()) return in.fail(name + " cannot be pressed: " + hidden);
+  const auto p = pressPoint(*w, {0, 0, s.engine->visibleWidth(), s.engine->visibleHeight()});
+  if (!p) return in.fail(name + " cannot be pressed: no part of it is on the screen");
+  at = *p;
+  return true;
+}
+
+bool pressWidget(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readWidgetName(s, in, name)) return false;
+  if (auto held = s.presses.find(name); held != s.presses.end())
+    return in.fail(name + " is pressed already" + pressedAt(held->second.line));
+  Vec2 at;
+  if (!findPressable(s, in, name, at)) return false;
+  const int id = freeTouchId(s);
+  s.presses[name] = {GUI->GetHandle(name), id, at.x, at.y, s.line};
+  return s.deliver({{RawTouch{TouchPhase::began, at.x, at.y, id}}});
+}
+
+bool releaseWidget(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readWidgetName(s, in, name)) return false;
+  auto held = s.presses.find(name);
+  if (held == s.presses.end()) {
+    if (!GUI->GetHandle(name)) return in.fail(unknownWidget(name));
+    return in.fail(name + " is not pressed (press " + name + " comes first)");
+  }
+  const RunnerState::Press p = held->second;
+  const WidgetPtr w = p.widget.lock();
+  if (!w || !w->valid() || GUI->GetHandle(name) != w)
+    return in.fail(name + " was removed after its press" + pressedAt(p.line));
+  // The finger lifts where it went down, also when the widget has moved or been hidden since (its
+  // handler then hears a release outside it); a hidden widget must still be able to let go.
+  s.presses.erase(held);
+  return s.deliver({{RawTouch{TouchPhase::ended, p.x, p.y, p.id}}});
+}
+
+bool tapWidget(RunnerState& s, Args& in) {
+  std::string name;
+  if (!readWidgetName(s, in, name)) return false;
+  Vec2 at;
+  if (!findPressable(s, in, name, at)) return false;
+  const int id = freeTouchId(s);
+  return s.deliver(
+      {{RawTouch{TouchPhase::began, at.x, at.y, id}}, {RawTouch{TouchPhase::ended, at.x, at.y, id}}});
 }
 
 // [SECTION] Batches
@@ -397,7 +513,9 @@ constexpr Command kCommands[] = {
     {"frames", "frames N", Kind::time, runFrames},
     {"wait", "wait MS", Kind::time, runWait},
     {"touch", "touch down|move|up X Y", Kind::input, sendTouch},
-    {"tap", "tap X Y", Kind::input, sendTap},
+    {"tap", "tap X Y | tap NAME", Kind::input, sendTap},
+    {"press", "press NAME", Kind::input, pressWidget},
+    {"release", "release NAME", Kind::input, releaseWidget},
     {"key", "key NAME", Kind::input, sendKey},
     {"key-down", "key-down NAME", Kind::input, sendKeyDown},
     {"key-up", "key-up NAME", Kind::input, sendKeyUp},
@@ -465,7 +583,7 @@ bool ScriptRunner::step(const std::string& line, std::string& error) {
   if (s.batching) {
     if (const char* why = outsideBatchOnly(cmd->kind)) {
       error = name + ": not inside a batch: it " + why +
-              " (only touch, tap, key, key-down, key-up and type go between batch and end)";
+              " (only touch, tap, press, release, key, key-down, key-up and type go between batch and end)";
       return false;
     }
   }

@@ -4,14 +4,20 @@
 //   wait MS             run frames until MS milliseconds of the app's clock have passed
 //   touch down|move|up X Y   a touch phase at content point (X, Y), then one frame
 //   tap X Y             touch down, a frame, touch up, a frame
+//   press NAME          a finger goes down on the toolkit's widget NAME (the middle of the part of it
+//                       on the screen and inside its groups' clips), then one frame; the touch goes
+//                       wherever a real one would (a backdrop or a widget on top may take it)
+//   release NAME        that finger lifts where it went down, then one frame
+//   tap NAME            press and release of NAME a frame apart, as `tap X Y` at its middle
+//                       (a widget whose name starts with a digit, + - or . is tapped by X Y only)
 //   key NAME            press and release of the key SDL calls NAME (any case: Space, Left, Escape,
 //                       Return, M, Keypad Enter), then one frame
 //   key-down NAME | key-up NAME   only the press, or only the release, then one frame
 //   type TEXT           text typed into the focused text field (the rest of the line), then one frame
-//   batch ... end       the inputs (touch, tap, key, key-down, key-up, type) between the two lines all
-//                       arrive in one frame, run at `end`; nothing else may stand inside
+//   batch ... end       the inputs (touch, tap, press, release, key, key-down, key-up, type) between the
+//                       two lines all arrive in one frame, run at `end`; nothing else may stand inside
 //   shot FILE.png       picture of the screen
-//   dump FILE.json      JSON snapshot of the app's state
+//   dump FILE.json      JSON snapshot of the app's state (dump.h; the widgets under /gui/widgets/NAME)
 //   expect POINTER OP VALUE   compares a value of the snapshot (JSON pointer: /stage/children/0/x)
 //                       with ==, !=, <, <=, >, >=; VALUE is JSON (numbers, "texts", true, null)
 //   expect-pixel X Y R G B [TOLERANCE]   a pixel of the screen, components 0..255
@@ -21,8 +27,8 @@
 //                       (without `docs`, each start gets a new empty scratch folder)
 //                       set-up: they restart the app with that setting
 // Blank lines and lines starting with # are skipped. A line the runner cannot read completely (an
-// unknown command, key or field, a malformed or out-of-range number, a word too many) stops the
-// script like a failed check.
+// unknown command, key, field or widget, a malformed or out-of-range number, a word too many) stops
+// the script like a failed check; so does pressing a hidden widget or releasing one not pressed.
 #pragma once
 
 #include <iosfwd>
