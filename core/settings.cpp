@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/json_file.h"
 #include "engine/log.h"
+#include "engine/temp_file.h"
 
 namespace kx {
 
@@ -27,6 +28,8 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* fileName = "settings.dat";
+// A damaged file is kept as "settings.dat.corrupt-<milliseconds>[-n]".
+constexpr const char* keptAsideMark = ".corrupt-";
 // The same cap as engine/json_file; anything longer is not a settings file.
 constexpr size_t maxFileSize = 16 << 20;
 // U+FFFD: stands for bytes that were not UTF-8.
@@ -385,7 +388,7 @@ bool keepAside(const std::string& path, std::string& keptAs, std::string& why) {
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-  const std::string base = path + ".corrupt-" + std::to_string(ms);
+  const std::string base = path + keptAsideMark + std::to_string(ms);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
     struct stat st {};
@@ -407,6 +410,11 @@ bool keepAside(const std::string& path, std::string& keptAs, std::string& why) {
 
 OptionsRecord defaultOptions() {
   return OptionsRecord{};
+}
+
+DocumentNames settingsDocumentNames() {
+  return {.names = {fileName},
+          .prefixes = {std::string(fileName) + keptAsideMark, temporaryPrefixFor(fileName)}};
 }
 
 std::string settingsPath() {
@@ -456,8 +464,13 @@ SettingsLoadResult loadSettings() {
       } catch (const std::exception& e) {
         salvage.problem = std::string("cannot be decoded as JSON (") + e.what() + ")";
       }
+      // The parser stops at a NUL byte as at the end of the text; a NUL after a whole object
+      // hides whatever follows it, which the next save would lose.
+      const size_t nul = text.find('\0');
       if (!parsed || !salvage.complete)
         problem = salvage.problem.empty() ? "cannot be decoded as JSON" : salvage.problem;
+      else if (nul != std::string::npos)
+        problem = "has more after its JSON object (at byte " + std::to_string(nul) + ")";
       else if (repaired)
         problem = "is not all UTF-8 text";
       if (oversize) problem = "is over 16 MiB";

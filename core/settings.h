@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/globals.h"
+#include "engine/device.h"
 
 namespace kx {
 
@@ -15,6 +16,10 @@ OptionsRecord defaultOptions();
 // Full path of "settings.dat" in the documents folder of the current engine; empty (with a
 // diagnostic) without an engine or a documents folder.
 std::string settingsPath();
+
+// The names the settings file takes in the documents folder: settings.dat, its kept-aside copies
+// and its temporary files, for Device::claimDocuments.
+DocumentNames settingsDocumentNames();
 
 // Writes the whole of `Options` as one JSON object, replacing the old file at once; optional
 // fields that have no value are left out. False (and the old file untouched) when it cannot.

@@ -10,6 +10,7 @@
 
 #include "engine/locale.h"
 #include "engine/log.h"
+#include "engine/temp_file.h"
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <unistd.h>
@@ -120,6 +121,17 @@ bool haveUrlOpener() {
 }
 #endif
 
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool startsWithNoCase(const std::string& s, const std::string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (lowerAscii(s[i]) != lowerAscii(prefix[i])) return false;
+  return true;
+}
+
 uint64_t clockSeed() {
   return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) | 1;
 }
@@ -178,6 +190,26 @@ bool Device::documentExists(const std::string& name) const {
   if (!f) return false;
   std::fclose(f);
   return true;
+}
+
+std::string Device::downloadPath(const std::string& name) const {
+  std::string path = documentPath(name);
+  if (path.empty()) return path;
+  bool ours = isTemporaryFileName(name);
+  for (const std::string& n : reserved_.names)
+    ours = ours || (n.size() == name.size() && startsWithNoCase(name, n));
+  for (const std::string& p : reserved_.prefixes) ours = ours || startsWithNoCase(name, p);
+  if (ours) {
+    diag("Device: refused the download name \"" + printable(name) + "\": the app's own file has that name");
+    return {};
+  }
+  return path;
+}
+
+void Device::claimDocuments(const DocumentNames& ours) {
+  reserved_.names.insert(reserved_.names.end(), ours.names.begin(), ours.names.end());
+  reserved_.prefixes.insert(reserved_.prefixes.end(), ours.prefixes.begin(), ours.prefixes.end());
+  if (!documentsDir_.empty()) removeStaleTemporaryFiles(documentsDir_);
 }
 
 bool Device::openUrl(const std::string& url) {

@@ -5,8 +5,16 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace kx {
+
+// Files the app keeps in the documents folder: whole names and name beginnings, both compared
+// without regard to ASCII case (some file systems do not tell them apart).
+struct DocumentNames {
+  std::vector<std::string> names;     // "settings.dat"
+  std::vector<std::string> prefixes;  // "settings.dat.corrupt-"
+};
 
 struct DeviceOptions {
   // Folder for the player's files; empty: the per-user data folder. Created when missing.
@@ -32,6 +40,14 @@ class Device {
   std::string documentPath(const std::string& name) const;
   // True when a file of that name in the documents folder can be opened for reading.
   bool documentExists(const std::string& name) const;
+  // Full path for a file whose name came from elsewhere (a downloaded picture named by a server):
+  // as documentPath, and also empty (with a diagnostic) for the app's own files (see
+  // claimDocuments) and for names of temporary files (engine/temp_file.h).
+  std::string downloadPath(const std::string& name) const;
+  // At start-up: declares the app's own files (added to what was declared before), so that no
+  // download takes their names, and removes the temporary files that interrupted saves and
+  // downloads of earlier runs left in the documents folder.
+  void claimDocuments(const DocumentNames& ours);
 
   // The full preference ("de_DE", "en"); "en" when the system names none. The app keeps the
   // first two letters.
@@ -59,6 +75,7 @@ class Device {
 
  private:
   std::string documentsDir_;
+  DocumentNames reserved_;
   std::string language_;
   std::string platform_;
   bool launchUrls_;

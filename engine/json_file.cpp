@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
 #include "engine/log.h"
+#include "engine/temp_file.h"
 
 namespace kx {
 
@@ -92,6 +92,10 @@ bool readJsonFileImpl(const std::string& path, nlohmann::json& out, std::string*
   if (!readWhole(f.fd, text)) return fail(why, who, "cannot read " + path + ": " + systemReason());
   nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return fail(why, who, "cannot decode " + path + " as JSON");
+  // The parser takes a NUL byte for the end of the text, so it never sees what follows one. A
+  // NUL inside a value is an error already; one the parser accepted sits after the value.
+  if (const size_t nul = text.find('\0'); nul != std::string::npos)
+    return fail(why, who, path + " has more after its JSON value (at byte " + std::to_string(nul) + ")");
   out = std::move(value);
   return true;
 }
@@ -102,22 +106,16 @@ bool writeJsonFileImpl(const std::string& path, const nlohmann::json& value, std
   if (value.is_discarded()) return fail(why, who, "nothing to write to " + path);
   const std::string text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
-  // A unique name beside the target, so the rename stays inside one file system.
+  // A new file beside the target, so the rename stays inside one file system. The rename replaces
+  // a symbolic link at `path` itself and never writes to the file it points at.
   std::string temp;
-  Fd f;
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  for (int attempt = 0; attempt < 100 && f.fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-           std::to_string(attempt);
-    f.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (f.fd < 0 && errno != EEXIST) break;
-  }
+  Fd f{createTemporaryBeside(path, temp)};
   if (f.fd < 0)
     return fail(why, who, "cannot create a temporary file in " + folderOf(path) + ": " + systemReason());
 
-  // The new file keeps the old one's permissions.
+  // The new file keeps the old one's permissions (a link's target's are none of its business).
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(f.fd, old.st_mode & 07777);
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(f.fd, old.st_mode & 07777);
 
   std::string problem;
   if (!writeWhole(f.fd, text))

@@ -21,6 +21,7 @@
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/temp_file.h"
 
 namespace kx {
 namespace {
@@ -359,6 +360,16 @@ TEST_F(SettingsTest, AFileThatCannotBeDecodedStartsWithSoundValuesAndIsKeptAside
        "{\"brickStyle\": 5, \"minFX\": true, \"showBar\": tr",
        {{"brickStyle", 5}, {"minFX", true}}},
       {"two objects", "{\"brickStyle\": 5} {\"brickStyle\": 6}", {{"brickStyle", 5}}},
+      // The parser takes a NUL byte for the end of the text; what follows would be lost at the save.
+      {"a NUL and more after the object",
+       "{\"brickStyle\": 5}" + std::string(1, '\0') + "{\"brickStyle\": 6}",
+       {{"brickStyle", 5}}},
+      {"a NUL after the object and its line end",
+       "{\"brickStyle\": 5, \"minFX\": true}\n" + std::string(1, '\0'),
+       {{"brickStyle", 5}, {"minFX", true}}},
+      {"a NUL between members",
+       "{\"minFX\": true, \"brickStyle\": 5," + std::string(1, '\0') + " \"showBar\": true}",
+       {{"minFX", true}}},
       {"overflowing number",
        "{\"minFX\": true, \"lastNewsID\": 1e999, \"brickStyle\": 5}",
        {{"minFX", true}}},
@@ -392,6 +403,34 @@ TEST_F(SettingsTest, AFileThatCannotBeDecodedStartsWithSoundValuesAndIsKeptAside
     EXPECT_TRUE(slurp(r.keptAsidePath) == c.text) << c.name << ": the bad file is kept byte for byte";
     EXPECT_EQ(saved(), expected) << c.name;
   }
+}
+
+TEST_F(SettingsTest, WhiteSpaceAfterTheObjectIsNoDamage) {
+  for (const std::string after : {"\n", " \t\r\n\n"}) {
+    const std::string text = "{\"brickStyle\": 4}" + after;
+    put(file(), text);
+    const SettingsLoadResult r = loadSettings();
+    EXPECT_TRUE(r.keptAsidePath.empty());
+    EXPECT_EQ(Options.brickStyle, 4);
+    EXPECT_EQ(slurp(file()), text);
+    EXPECT_TRUE(others().empty());
+  }
+}
+
+// The names the settings code really makes are names no download may take.
+TEST_F(SettingsTest, DownloadsCannotTakeTheNamesOfTheSettingsFiles) {
+  put(file(), "damaged");
+  const SettingsLoadResult r = loadSettings();
+  ASSERT_FALSE(r.keptAsidePath.empty());
+  Device& device = engine->device();
+  device.claimDocuments(settingsDocumentNames());
+  const std::string keptAside = fs::path(r.keptAsidePath).filename().string();
+  const std::string temporary = temporaryPrefixFor("settings.dat") + "4242-0123456789abcdef";
+  for (const std::string& name : {std::string("settings.dat"), keptAside, keptAside + "-1", temporary})
+    EXPECT_EQ(device.downloadPath(name), "") << name;
+  EXPECT_EQ(device.downloadPath("banner_2.png"), docs + "/banner_2.png");
+  EXPECT_TRUE(fs::exists(r.keptAsidePath)) << "claiming removes no kept-aside file";
+  EXPECT_TRUE(fs::exists(file()));
 }
 
 TEST_F(SettingsTest, SomethingOtherThanAFileAtTheNameIsMovedAside) {

@@ -1,6 +1,8 @@
 // Device services: the documents folder and its file names, the language preference, which web
 // addresses may be opened, and the seedable random numbers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "engine/device.h"
 #include "engine/json_file.h"
 #include "engine/locale.h"
+#include "engine/temp_file.h"
 
 namespace kx {
 namespace {
@@ -95,6 +98,45 @@ TEST(DeviceDocuments, NamesThatCouldLeaveTheFolderAreRefused) {
     EXPECT_EQ(device.documentPath(name), "") << "name: " << name;
   for (const std::string name : {"settings.dat", "banner_1.png", "de_720x1280_1234.png", ".hidden"})
     EXPECT_EQ(device.documentPath(name), scratch / name) << "name: " << name;
+}
+
+TEST(DeviceDocuments, DownloadsCannotTakeTheNamesOfTheAppsOwnFiles) {
+  ScratchFolder scratch;
+  Device device = quietDevice(scratch.path());
+  const std::string temporary = "banner_1.png.kx-tmp-4242-0123456789abcdef";
+  // Before the app claims its names only temporary names are refused.
+  EXPECT_EQ(device.downloadPath("settings.dat"), scratch / "settings.dat");
+  EXPECT_EQ(device.downloadPath(temporary), "");
+
+  device.claimDocuments({.names = {"settings.dat"}, .prefixes = {"settings.dat.corrupt-"}});
+  device.claimDocuments({.names = {"window.dat"}, .prefixes = {"queue-"}});
+  for (const std::string& name :
+       std::vector<std::string>{"settings.dat", "SETTINGS.DAT", "Settings.dat",
+                                "settings.dat.corrupt-1700000000000", "settings.dat.CORRUPT-1", "window.dat",
+                                "queue-1", temporary, "settings.dat.kx-tmp-1-0123456789abcdef",
+                                // and everything documentPath refuses
+                                "", "..", "../settings.dat", "a/b", std::string(256, 'n')})
+    EXPECT_EQ(device.downloadPath(name), "") << "name: " << name;
+  for (const std::string name : {"banner_1.png", "settings.dat.png", "my-settings.dat", "settings.da",
+                                 "window.dat2", "queue", "banner.png.kx-tmp-1-0123"})
+    EXPECT_EQ(device.downloadPath(name), scratch / name) << "name: " << name;
+  // The app itself still reaches its own files.
+  EXPECT_EQ(device.documentPath("settings.dat"), scratch / "settings.dat");
+}
+
+TEST(DeviceDocuments, ClaimingTheFolderRemovesWhatInterruptedRunsLeft) {
+  ScratchFolder scratch;
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string stale = temporaryPrefixFor("settings.dat") + std::to_string(child) + "-0123456789abcdef";
+  std::ofstream(scratch / stale) << "{\"half\": ";
+  std::ofstream(scratch / "settings.dat") << "{}";
+  Device device = quietDevice(scratch.path());
+  EXPECT_TRUE(fs::exists(scratch / stale)) << "making the device alone changes nothing";
+  device.claimDocuments({.names = {"settings.dat"}});
+  EXPECT_FALSE(fs::exists(scratch / stale));
+  EXPECT_TRUE(fs::exists(scratch / "settings.dat"));
 }
 
 TEST(DeviceDocuments, AFolderThatCannotBeMadeGivesNoPaths) {

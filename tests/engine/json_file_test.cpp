@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,11 +84,14 @@ TEST_F(JsonFileTest, BadFilesAreRefusedAndLeaveTheTargetUntouched) {
   put("truncated", "{\"brickStyle\": 2, \"minFX\": fal");
   put("garbage", "not json at all");
   put("two-values", "{} {}");
+  // The parser stops at a NUL byte as at the end of the text.
+  put("nul-after", std::string("{\"brickStyle\": 2}\n\0{\"brickStyle\": 3}", 36));
+  put("nul-at-end", std::string("{}\0", 3));
   put("bad-utf8", "{\"name\": \"J\xC3\"}");
   put("huge", "[" + std::string(17 << 20, ' ') + "]");
   fs::create_directory(at("folder"));
-  for (const std::string name :
-       {"missing", "empty", "truncated", "garbage", "two-values", "bad-utf8", "huge", "folder"}) {
+  for (const std::string name : {"missing", "empty", "truncated", "garbage", "two-values", "nul-after",
+                                 "nul-at-end", "bad-utf8", "huge", "folder"}) {
     json out = {{"kept", true}};
     std::string why;
     EXPECT_FALSE(readJsonFile(at(name), out, &why)) << name;
@@ -107,6 +111,23 @@ TEST_F(JsonFileTest, ReplacingKeepsOneFileWithTheNewContentAndItsPermissions) {
   EXPECT_EQ(json::parse(contents("settings.dat")), (json{{"difficulty", 4}}));
   EXPECT_EQ(fs::status(at("settings.dat")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The save replaces a link at the name; the file it points at is never written.
+TEST_F(JsonFileTest, ASymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
+  std::string pattern = (fs::temp_directory_path() / "kx-json-outside-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string outside = pattern + "/players-file";
+  std::ofstream(outside) << "the player's own file";
+  fs::create_symlink(outside, at("settings.dat"));
+
+  ASSERT_TRUE(writeJsonFile(at("settings.dat"), {{"difficulty", 4}}));
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's own file");
+  EXPECT_FALSE(fs::is_symlink(at("settings.dat")));
+  EXPECT_EQ(json::parse(contents("settings.dat")), (json{{"difficulty", 4}}));
+  EXPECT_EQ(files(), std::vector<std::string>{"settings.dat"});
+  fs::remove_all(pattern);
 }
 
 TEST_F(JsonFileTest, SavesThatCannotCompleteFailWithoutLeftovers) {
