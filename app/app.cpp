@@ -14,6 +14,7 @@
 #include "engine/probe.h"
 #include "game/game.h"
 #include "screens/title.h"
+#include "toolkit/toolkit.h"
 
 namespace kx {
 
@@ -68,6 +69,26 @@ App::App(Engine& engine) : engine_(engine) {
   lang = language;
   Texts = &textsFor(lang);
 
+  // 8. The toolkit with its theme, tinted white, the touch marker and the press sound.
+  ToolkitHost host;
+  host.playSound = [](const std::string& id) { playSound(id); };
+  host.console = [](const std::string& line) { print(line); };
+  host.desktop = platform == "Win";
+  host.centerX = centerX;
+  host.deviceW = deviceW;
+  host.deviceH = deviceH;
+  host.vw = vw;
+  host.vh = vh;
+  host.Font1 = Font1;
+  host.Font2 = Font2;
+  host.resourceDir = engine.resourceDir();
+  gui_ = std::make_unique<Toolkit>(host);
+  GUI = gui_.get();
+  GUI->LoadTheme("theme_1", "themes/theme_1/");
+  GUI->SetThemeColor("theme_1", Color{1, 1, 1, 1});
+  GUI->ShowTouches(true, 256, Color{1, 1, 1, 1});
+  GUI->SetSounds("PRESS", {}, {}, {});
+
   // 9. Window conventions and the well.
   isHD = deviceH >= 1024;
   winAlpha = 0.85;
@@ -92,6 +113,9 @@ App::App(Engine& engine) : engine_(engine) {
                "0 1 2|1 0 1|7|2",         "0 1 1 1 2|0 0 1 2 2|8|3", "0|0|0|0"};
 
   // 12-13. Settings, their difficulty, the status bar.
+  // The app's own files first: no download may take their names, and an interrupted save's
+  // leftovers go.
+  engine.device().claimDocuments(settingsDocumentNames());
   Options = defaultOptions();
   loadSettings();
   engine.device().setStatusBar(Options.showBar);
@@ -124,6 +148,8 @@ App::~App() {
   loader_.reset();
   title_.reset();
   game_.reset();
+  // Every widget goes while the engine still runs.
+  gui_.reset();
   engine_.transitions().cancelAll();
   engine_.timers().cancelAll();
   engine_.http().cancelAll();

@@ -11,6 +11,7 @@ namespace kx {
 class LoaderScreen;
 class TitleScreen;
 class GameScreen;
+class Toolkit;
 
 class App {
  public:
@@ -40,6 +41,7 @@ class App {
   std::unique_ptr<LoaderScreen> loader_;
   std::unique_ptr<TitleScreen> title_;
   std::unique_ptr<GameScreen> game_;
+  std::unique_ptr<Toolkit> gui_;
   ListenerId backKey_ = 0, system_ = 0;
   bool loaded_ = false;
 };
