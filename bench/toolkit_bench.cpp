@@ -7,6 +7,7 @@
 
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
+#include "engine/render.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/window.h"
 
@@ -22,6 +23,15 @@ class Box : public kx::Widget {
     gui._AddBorder(*this);
   }
 };
+
+// The whole tree drawn once, as the window draws every frame.
+kx::RenderStats paint(kx::Engine& engine) {
+  kx::Painter* p = engine.backend().painter();
+  p->beginFrame(720, 1280);
+  const kx::RenderStats stats = kx::renderTree(*p, *engine.stage(), 720, 1280);
+  p->endFrame();
+  return stats;
+}
 
 struct Scene {
   std::unique_ptr<kx::Engine> engine;
@@ -52,9 +62,9 @@ struct Scene {
                               {"name", "W" + std::to_string(i)},
                               {"parentGroup", "WIN"},
                               {"width", i % 5 == 0 ? kx::Value("95%") : kx::Value(40.0 + (i % 4) * 25)},
-                              {"height", 20.0 + (i % 3) * 10},
+                              {"height", 16.0 + (i % 3) * 6},
                               {"leftMargin", i % 2 * 3},
-                              {"bottomMargin", 4},
+                              {"bottomMargin", 2},
                               {"newLayoutLine", i % 7 == 0},
                               {"border", i % 3 == 0 ? panel : i % 3 == 1 ? inset : kx::Value::List{}}});
       if (gui->adopt(w, p, "NewBox", 40, 20, 9999, 9999)) gui->finish(w, "");
@@ -70,14 +80,23 @@ void BM_LayoutWindowOf40(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutWindowOf40)->Unit(benchmark::kMicrosecond);
 
-// One frame: the window redrawn from its record, then the whole screen painted.
-void BM_FrameWindowOf40(benchmark::State& state) {
+// Redrawing the window from its record (what a change of its properties costs), then a frame.
+void BM_UpdateWindowOf40(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
     scene.window->update();
-    scene.engine->render();
+    paint(*scene.engine);
   }
-  state.counters["drawn"] = scene.engine->lastRenderStats().drawn;
+}
+BENCHMARK(BM_UpdateWindowOf40)->Unit(benchmark::kMicrosecond);
+
+// One frame of the window as it stands: the whole screen painted.
+void BM_FrameWindowOf40(benchmark::State& state) {
+  Scene scene;
+  kx::RenderStats stats;
+  for (auto _ : state) stats = paint(*scene.engine);
+  state.counters["drawn"] = stats.drawn;
+  state.counters["skipped"] = stats.skipped;
 }
 BENCHMARK(BM_FrameWindowOf40)->Unit(benchmark::kMicrosecond);
 
@@ -85,8 +104,10 @@ BENCHMARK(BM_FrameWindowOf40)->Unit(benchmark::kMicrosecond);
 void BM_FrameWindowOf40Hidden(benchmark::State& state) {
   Scene scene;
   scene.window->show(false);
-  for (auto _ : state) scene.engine->render();
-  state.counters["drawn"] = scene.engine->lastRenderStats().drawn;
+  kx::RenderStats stats;
+  for (auto _ : state) stats = paint(*scene.engine);
+  state.counters["drawn"] = stats.drawn;
+  state.counters["skipped"] = stats.skipped;
 }
 BENCHMARK(BM_FrameWindowOf40Hidden)->Unit(benchmark::kMicrosecond);
 

@@ -144,12 +144,17 @@ void Window::_update() {
       if (child->kind() == DisplayObject::Kind::image) child->setFillColor({c.r, c.g, c.b, 1});
   }
 
-  clear(*ShadowGroup);
+  // A shadow of the same size is kept: making it anew would rasterise it again on the next frame.
+  auto oldShadow = ShadowGroup->numChildren() == 1 ? std::dynamic_pointer_cast<kx::Shape>(ShadowGroup->childAt(0)) : nullptr;
+  const bool sameShadow = oldShadow && oldShadow->width() == w && oldShadow->height() == h &&
+                          oldShadow->cornerRadius() == th->WindowShadowCornerSize;
+  if (!p["shadow"].truthy() || !sameShadow) clear(*ShadowGroup);
   if (p["shadow"].truthy()) {
     const double off = th->WindowShadowOffset;
-    auto shadow = newRoundedRect(ShadowGroup, off, off, w, h, th->WindowShadowCornerSize);
+    auto shadow = sameShadow ? oldShadow : newRoundedRect(ShadowGroup, off, off, w, h, th->WindowShadowCornerSize);
     shadow->anchorX = shadow->anchorY = 0;
-    shadow->setFillColor({0, 0, 0, float(th->WindowShadowAlpha)});
+    shadow->x = shadow->y = off;
+    if (!sameShadow) shadow->setFillColor({0, 0, 0, float(th->WindowShadowAlpha)});
   }
 
   auto place = [&](size_t i, double x, double y, std::optional<double> pw, std::optional<double> ph) {
