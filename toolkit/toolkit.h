@@ -15,6 +15,8 @@
 //   sprite.cpp        sprites cut from a theme's sheets
 //   touch.cpp         the widget and window touch handlers, the touch marker, rotation
 //   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
+//   button.cpp        NewButton; text.cpp NewText; border.cpp NewBorder; input.cpp NewInput
+//   confirm.cpp       Confirm, the dialog
 //   outlined_text.cpp the window caption's outlined text
 //   utf8.cpp          the UTF-8 text functions
 #pragma once
@@ -133,8 +135,16 @@ class Toolkit {
   void SetAllowedOrientations(std::vector<std::string> orientations);
   void _onRotate(const std::string& orientation);
 
-  // [SECTION] Windows and the outlined text
+  // [SECTION] Widget kinds (each in a file of its own: window.cpp, button.cpp, text.cpp, border.cpp,
+  // input.cpp, confirm.cpp)
   WidgetPtr NewWindow(const PropsPtr& props);
+  WidgetPtr NewButton(const PropsPtr& props);
+  WidgetPtr NewText(const PropsPtr& props);
+  WidgetPtr NewBorder(const PropsPtr& props);
+  WidgetPtr NewInput(const PropsPtr& props);
+  // A modal dialog window with a title, a message and a row of buttons; it closes itself when a
+  // button is released.
+  WidgetPtr Confirm(const PropsPtr& props);
   // Twelve copies of one line: a shadow, a ten-piece outline and the front text.
   OutlinedTextPtr createOutlinedText(const GroupPtr& parent, const std::string& text, double x,
                                                          double y, const std::string& font, double size);
