@@ -310,7 +310,9 @@ TEST_F(LineShiftTest, RandomPlayKeepsTheWellAsIfRowsClosedAtOnce) {
         }
         if (Game->Brick)
           for (const auto& [c, r] : cellsOf(*Game->Brick)) ASSERT_TRUE(cell(c, r).filled);
-        if (!Game->awaitingLineShift) ASSERT_EQ(settledCells(), rule.cells) << "brick " << brick;
+        if (!Game->awaitingLineShift) {
+          ASSERT_EQ(settledCells(), rule.cells) << "brick " << brick;
+        }
         if (landed) break;
       }
     }
