@@ -363,6 +363,9 @@ TEST_F(WindowTest, TheBackdropSwallowsTouchesAndEndsTextEntry) {
   EXPECT_EQ(pressed, 0);
   // The touch and the tap it makes.
   EXPECT_EQ(closed, 3);
+  // The hook sees this test's counter: it must not outlive it (the toolkit's tear-down closes the
+  // input of the field it removes).
+  gui_->closeInput = nullptr;
 }
 
 TEST_F(WindowTest, ABackdropStaysUnderTheModalWindowsWhenAnotherWindowOpens) {
