@@ -148,7 +148,10 @@ void Engine::frame() {
       if (auto f = focusField_.lock(); f && !f->removed()) f->typed(t->text);
     }
     else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
-    else if (std::holds_alternative<QuitEvent>(ev)) quit_ = true;
+    else if (std::holds_alternative<QuitEvent>(ev)) {
+      auto handler = closeHandler_;
+      if (!handler || !handler()) quit_ = true;
+    }
   }
 
   if (auto f = focusField_.lock()) {

@@ -101,6 +101,9 @@ class Engine {
   // Frames until a quit is asked for.
   void run();
   void requestQuit() { quit_ = true; }
+  // What a close request of the window (the window manager's close) does: the handler returns true
+  // when it has taken care of it (asked the player), false to quit. Without one the app quits.
+  void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
   bool quitRequested() const { return quit_; }
 
   // Draws the tree now and returns the frame (content units = pixels); nullptr without a renderer.
@@ -130,6 +133,7 @@ class Engine {
   double now_ = 0;
   long long frameCount_ = 0;
   bool quit_ = false;
+  std::function<bool()> closeHandler_;
   RenderStats lastStats_;
   std::weak_ptr<TextField> focusField_;
   // Last, so that it goes first: no reply is delivered into a half torn-down engine.

@@ -39,6 +39,11 @@ DisplayObjectPtr Value::asDisplay() const {
   return d ? d->lock() : nullptr;
 }
 
+PropsPtr Value::asRecord() const {
+  const auto* r = std::get_if<PropsPtr>(&v_);
+  return r ? *r : nullptr;
+}
+
 Color Value::asColor(Color fallback) const {
   const List& l = asList();
   if (l.size() < 3 || !l[0].isNumber() || !l[1].isNumber() || !l[2].isNumber()) return fallback;
@@ -62,7 +67,8 @@ bool Value::operator==(const Value& o) const {
     case 3: return std::get<std::string>(v_) == std::get<std::string>(o.v_);
     case 4: return std::get<List>(v_) == std::get<List>(o.v_);
     case 5: return false;
-    default: return asDisplay() == o.asDisplay();
+    case 6: return asDisplay() == o.asDisplay();
+    default: return asRecord() == o.asRecord();
   }
 }
 

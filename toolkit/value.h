@@ -23,6 +23,8 @@ namespace kx {
 
 class Widget;
 using WidgetPtr = std::shared_ptr<Widget>;
+class Props;
+using PropsPtr = std::shared_ptr<Props>;
 struct WidgetEvent;
 using Handler = std::function<void(const WidgetEvent&)>;
 
@@ -38,6 +40,8 @@ class Value {
   Value(std::string s) : v_(std::move(s)) {}
   Value(List l) : v_(std::move(l)) {}
   Value(Handler h) : v_(std::move(h)) {}
+  // A record inside a value (a dialog's button, a caller's data), shared, not copied.
+  Value(PropsPtr r) : v_(std::move(r)) {}
   // A colour becomes the list {r, g, b, a}.
   Value(Color c) : v_(List{double(c.r), double(c.g), double(c.b), double(c.a)}) {}
   // Display objects are held weakly: a record in a widget must never keep its own parent alive.
@@ -53,6 +57,7 @@ class Value {
   bool isList() const { return std::holds_alternative<List>(v_); }
   bool isHandler() const { return std::holds_alternative<Handler>(v_); }
   bool isDisplay() const { return std::holds_alternative<std::weak_ptr<DisplayObject>>(v_); }
+  bool isRecord() const { return std::holds_alternative<PropsPtr>(v_); }
 
   // Set and not false, as a condition reads it.
   bool truthy() const { return !isNone() && !(isBool() && !std::get<bool>(v_)); }
@@ -65,6 +70,8 @@ class Value {
   const List& asList() const;
   const Handler& asHandler() const;
   DisplayObjectPtr asDisplay() const;
+  // The record, or nullptr.
+  PropsPtr asRecord() const;
   // A colour from a list of three or four numbers; `fallback` for anything else.
   Color asColor(Color fallback = {1, 1, 1, 1}) const;
 
@@ -78,7 +85,7 @@ class Value {
   bool operator==(const Value& o) const;
 
  private:
-  std::variant<std::monostate, bool, double, std::string, List, Handler, std::weak_ptr<DisplayObject>> v_;
+  std::variant<std::monostate, bool, double, std::string, List, Handler, std::weak_ptr<DisplayObject>, PropsPtr> v_;
 };
 
 // Number text as captions show it: 3 → "3", 2.5 → "2.5".
@@ -109,7 +116,6 @@ class Props {
  private:
   std::map<std::string, Value, std::less<>> fields_;
 };
-using PropsPtr = std::shared_ptr<Props>;
 
 inline PropsPtr makeProps(std::initializer_list<Props::Field> init = {}) { return std::make_shared<Props>(init); }
 

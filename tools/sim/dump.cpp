@@ -178,6 +178,7 @@ nlohmann::json dumpState(Engine& engine, App* app) {
   }
   j["clock"] = engine.now();
   j["frame"] = engine.frameCount();
+  j["quitRequested"] = engine.quitRequested();
   j["visible"] = {{"width", engine.visibleWidth()}, {"height", engine.visibleHeight()}};
   j["device"] = {{"documents", engine.device().documentsDir()},
                  {"language", engine.device().language()},

@@ -272,6 +272,12 @@ bool sendKeyUp(RunnerState& s, Args& in) {
   return s.deliver({{KeyEvent{name, KeyPhase::up, false}}});
 }
 
+// The window manager's close, as a click on the window's close box.
+bool sendClose(RunnerState& s, Args& in) {
+  if (!in.finish()) return false;
+  return s.deliver({{QuitEvent{}}});
+}
+
 bool sendText(RunnerState& s, Args& in) {
   const std::string text = in.rest();
   if (text.empty()) return in.fail("missing TEXT (type TEXT)");
@@ -520,6 +526,7 @@ constexpr Command kCommands[] = {
     {"key-down", "key-down NAME", Kind::input, sendKeyDown},
     {"key-up", "key-up NAME", Kind::input, sendKeyUp},
     {"type", "type TEXT", Kind::input, sendText},
+    {"close", "close", Kind::input, sendClose},
     {"batch", "batch", Kind::batch, openBatch},
     {"end", "end", Kind::batch, closeBatch},
     {"shot", "shot FILE.png", Kind::look, takeShot},
