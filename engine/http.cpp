@@ -2,14 +2,22 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/log.h"
+#include "engine/temp_file.h"
 
 namespace kx {
 
@@ -53,23 +61,41 @@ bool isCleanHeader(const std::string& name, const std::string& value) {
   return true;
 }
 
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename durable. Some file systems cannot sync a folder; the file is in place all the same.
+void syncFolder(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The longest the worker sleeps with nothing to do; libcurl's own timers and a wake-up cut it short.
+constexpr int kIdleWaitMs = 1000;
+
 }  // namespace
 
-// [SECTION] One request
+// [SECTION] One transfer
 
-struct Http::Request {
+// What the worker needs to run one request. Made on the main thread, then owned by the worker;
+// the completion stays behind on the main thread.
+struct Http::Transfer {
   enum class Kind { post, download };
 
+  uint64_t id = 0;
   Kind kind = Kind::post;
   std::string url;
-  HttpCompletion done;
-  std::weak_ptr<const void> owner;
-  bool owned = false;
   long timeoutMs = 0;
   size_t cap = 0;
 
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
+  const std::atomic<uint64_t>* cancelBelow = nullptr;  // the worker's
   curl_slist* headers = nullptr;
   std::string body;  // libcurl sends it in place, so it lives as long as the transfer
   char curlError[CURL_ERROR_SIZE] = {};
@@ -82,19 +108,9 @@ struct Http::Request {
 
   HttpReply reply;
 
-  static std::unique_ptr<Request> make(Kind kind, const std::string& url, HttpCompletion done,
-                                       const std::weak_ptr<const void>& owner, long timeoutMs) {
-    auto r = std::make_unique<Request>();
-    r->kind = kind;
-    r->url = url;
-    r->done = std::move(done);
-    r->owner = owner;
-    // An empty weak pointer and an expired one look alike; only a given owner can go away.
-    const std::weak_ptr<const void> none;
-    r->owned = owner.owner_before(none) || none.owner_before(owner);
-    r->timeoutMs = timeoutMs;
-    return r;
-  }
+  Transfer(uint64_t id, Kind kind, std::string url, long timeoutMs, size_t cap)
+      : id(id), kind(kind), url(std::move(url)), timeoutMs(timeoutMs), cap(cap) {}
+  ~Transfer() { close(); }
 
   // Why the request cannot start, or nothing.
   std::string inputError() const {
@@ -105,8 +121,9 @@ struct Http::Request {
 
   const char* method() const { return kind == Kind::post ? "POST" : "GET"; }
 
-  // Frees the transfer; a temporary file still present at this point is a failed download's.
-  void closeTransfer() {
+  // Frees the transfer; a temporary file still present at this point is a failed or cancelled
+  // download's.
+  void close() {
     if (easy) {
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
@@ -114,28 +131,215 @@ struct Http::Request {
     }
     curl_slist_free_all(headers);
     headers = nullptr;
-    if (fd >= 0) close(fd);
+    if (fd >= 0) ::close(fd);
     fd = -1;
     if (!tempPath.empty()) unlink(tempPath.c_str());
     tempPath.clear();
   }
-  ~Request() { closeTransfer(); }
 
   // The size cap is checked here: libcurl's own limit only applies when the length is announced.
   static size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto& r = *static_cast<Request*>(user);
+    auto& t = *static_cast<Transfer*>(user);
+    // A server that trickles bytes keeps one curl_multi_perform reading for as long as they come
+    // (over 20 ms for 40 such streams, seconds under a sanitizer); a cancelled transfer ends here
+    // at once, so that cancelling and shutting down stay prompt.
+    if (t.id < t.cancelBelow->load(std::memory_order_relaxed)) return 0;
     const size_t len = size * count;
-    if (len > r.cap - r.received) {
-      r.overCap = true;
+    if (len > t.cap - t.received) {
+      t.overCap = true;
       return 0;
     }
-    r.received += len;
-    if (r.kind == Kind::post) {
-      r.reply.body.append(data, len);
-    } else if ((r.writeErrno = writeAll(r.fd, data, len)) != 0) {
+    t.received += len;
+    if (t.kind == Kind::post) {
+      t.reply.body.append(data, len);
+    } else if ((t.writeErrno = writeAll(t.fd, data, len)) != 0) {
       return 0;
     }
     return len;
+  }
+
+  // On the worker: the libcurl transfer, queued on `m`. Why it cannot be, or nothing.
+  std::string start(CURLM* m, const std::atomic<uint64_t>& cancelled) {
+    multi = m;
+    cancelBelow = &cancelled;
+    easy = curl_easy_init();
+    if (!easy) return "cannot make a libcurl transfer";
+    CURL* e = easy;
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Ending a transfer does not wait for a name lookup still in progress, so shutdown stays prompt.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
+    // A stalled transfer (under 1 byte/s for 10 s) ends before the total time-out.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Korvalux/1.0");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    if (kind == Kind::post) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    } else {
+      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+      curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+      curl_easy_cleanup(e);
+      easy = nullptr;
+      return "cannot queue the transfer";
+    }
+    return {};
+  }
+
+  // On the worker, once libcurl is done with it: the outcome in `reply`, and a whole download in
+  // its destination's place.
+  void finish(CURLcode code) {
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    const bool isDownload = kind == Kind::download;
+    std::string error;
+    if (overCap || code == CURLE_FILESIZE_EXCEEDED) {
+      error = (isDownload ? "file larger than " : "reply larger than ") + std::to_string(cap) + " bytes";
+    } else if (writeErrno) {
+      error = "cannot write " + tempPath + ": " + std::strerror(writeErrno);
+    } else if (code != CURLE_OK) {
+      const std::string what = curlError[0] ? curlError : curl_easy_strerror(code);
+      error = code == CURLE_OPERATION_TIMEDOUT ? "timed out: " + what : what;
+    } else if (isDownload && (reply.status < 200 || reply.status > 299)) {
+      error = "HTTP status " + std::to_string(reply.status);
+    } else if (isDownload) {
+      error = putInPlace();
+    }
+    if (!error.empty()) fail(std::move(error));
+    close();
+  }
+
+  // The picture must be whole on disk before it takes the destination's name. Why it cannot, or
+  // nothing.
+  std::string putInPlace() {
+    const int f = std::exchange(fd, -1);
+    const bool synced = fsync(f) == 0;
+    const int syncErrno = errno;
+    ::close(f);
+    if (!synced) return "cannot write " + tempPath + ": " + std::strerror(syncErrno);
+    // A link planted while the file arrived is refused too. Should one appear after this look,
+    // the rename replaces the link itself: nothing is ever written through it.
+    struct stat st {};
+    if (lstat(reply.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return reply.path + " is a symbolic link; it is not replaced";
+    if (rename(tempPath.c_str(), reply.path.c_str()) != 0)
+      return "cannot rename " + tempPath + " to " + reply.path + ": " + std::strerror(errno);
+    tempPath.clear();
+    syncFolder(folderOf(reply.path));
+    return {};
+  }
+
+  void fail(std::string error) {
+    reply.failed = true;
+    reply.error = std::move(error);
+    reply.body.clear();
+  }
+};
+
+// A request's outcome on its way to the main thread.
+struct Http::Ended {
+  uint64_t id = 0;
+  std::string request;  // "POST http://...", for the diagnostic line
+  HttpReply reply;
+
+  static Ended of(Transfer& t) { return {t.id, std::string(t.method()) + " " + t.url, std::move(t.reply)}; }
+};
+
+// [SECTION] The worker
+
+// Owns the multi handle and every transfer that reached it. The main thread only hands transfers
+// over, raises `cancelBelow` and takes outcomes; it never waits for the mutex (try_lock), and the
+// worker holds it only to move things in and out of the queues below.
+struct Http::Worker {
+  CURLM* multi = nullptr;
+  std::thread thread;
+  // Requests numbered below this are cancelled: the worker drops them (and their files) when it
+  // next looks, and never puts a cancelled download in place. All of them when the client goes.
+  std::atomic<uint64_t> cancelBelow{0};
+
+  std::mutex mutex;
+  // Under the mutex:
+  std::vector<std::unique_ptr<Transfer>> arriving;
+  std::deque<Ended> ended;
+  // Delivered or dropped outcomes, freed here: handing a large body's memory back to the system
+  // costs more of a frame than it can spare (2 ms for eight replies of 1 MiB).
+  std::vector<Ended> spent;
+  bool stopping = false;
+
+  // Ends a curl_multi_poll under way, or the next one; callable from any thread.
+  void wake() { curl_multi_wakeup(multi); }
+
+  bool cancelled(const Transfer& t) const { return t.id < cancelBelow.load(); }
+
+  void run() {
+    std::vector<std::unique_ptr<Transfer>> running;
+    std::vector<Ended> out;
+    for (;;) {
+      std::vector<std::unique_ptr<Transfer>> fresh;
+      std::vector<Ended> freed;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        fresh.swap(arriving);
+        freed.swap(spent);
+      }
+      freed.clear();
+      std::erase_if(running, [&](const auto& t) { return cancelled(*t); });
+      for (auto& t : fresh) {
+        if (cancelled(*t)) continue;
+        if (std::string error = t->start(multi, cancelBelow); !error.empty()) {
+          t->fail(std::move(error));
+          t->close();
+          out.push_back(Ended::of(*t));
+        } else {
+          running.push_back(std::move(t));
+        }
+      }
+
+      if (!running.empty()) {
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+          if (m->msg != CURLMSG_DONE) continue;
+          // The message dies with its handle: copy what we need first.
+          CURL* easy = m->easy_handle;
+          const CURLcode code = m->data.result;
+          auto it =
+              std::find_if(running.begin(), running.end(), [&](const auto& t) { return t->easy == easy; });
+          if (it == running.end()) continue;
+          std::unique_ptr<Transfer> t = std::move(*it);
+          running.erase(it);
+          if (cancelled(*t)) continue;
+          t->finish(code);
+          out.push_back(Ended::of(*t));
+        }
+      }
+
+      if (!out.empty()) {
+        std::lock_guard lock(mutex);
+        for (Ended& e : out) ended.push_back(std::move(e));
+      }
+      out.clear();
+      curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+    }
+    // Transfers that never started end here too, so their files go on this thread.
+    std::vector<std::unique_ptr<Transfer>> unstarted;
+    {
+      std::lock_guard lock(mutex);
+      unstarted.swap(arriving);
+    }
   }
 };
 
@@ -143,167 +347,153 @@ struct Http::Request {
 
 Http::Http() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
-  if (!multi_) diag("http: cannot start libcurl; every request will fail");
+  auto worker = std::make_unique<Worker>();
+  worker->multi = curl_multi_init();
+  if (!worker->multi) {
+    diag("http: cannot start libcurl; every request will fail");
+    return;
+  }
+  try {
+    worker->thread = std::thread([w = worker.get()] { w->run(); });
+#ifdef __linux__
+    // Named, so that a tool (or a test) can tell it from the others.
+    pthread_setname_np(worker->thread.native_handle(), "kx-http");
+#endif
+  } catch (const std::system_error& e) {
+    diag(std::string("http: cannot start the network thread (") + e.what() + "); every request will fail");
+    curl_multi_cleanup(worker->multi);
+    return;
+  }
+  worker_ = std::move(worker);
 }
 
 Http::~Http() {
-  running_.clear();
-  finished_.clear();
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  waiting_.clear();
+  refused_.clear();
+  spent_.clear();
+  // Never handed over: nothing of theirs runs yet, only a download's empty file is there to remove.
+  outgoing_.clear();
+  if (worker_) {
+    worker_->cancelBelow.store(UINT64_MAX);
+    {
+      std::lock_guard lock(worker_->mutex);
+      worker_->stopping = true;
+    }
+    worker_->wake();
+    worker_->thread.join();
+    CURLM* multi = worker_->multi;
+    worker_.reset();
+    curl_multi_cleanup(multi);
+  }
   curl_global_cleanup();
 }
 
+uint64_t Http::enlist(HttpCompletion done, const std::weak_ptr<const void>& owner) {
+  // An empty weak pointer and an expired one look alike; only a given owner can go away.
+  const std::weak_ptr<const void> none;
+  const bool owned = owner.owner_before(none) || none.owner_before(owner);
+  const uint64_t id = nextId_++;
+  waiting_.emplace(id, Waiting{std::move(done), owner, owned});
+  return id;
+}
+
 void Http::post(const std::string& url, HttpPost params, HttpCompletion done) {
-  auto r = Request::make(Request::Kind::post, url, std::move(done), params.owner, params.timeoutMs);
-  r->cap = kMaxReplyBytes;
-  r->body = std::move(params.body);
-  if (const std::string error = r->inputError(); !error.empty()) return fail(std::move(r), error);
+  const uint64_t id = enlist(std::move(done), params.owner);
+  auto t = std::make_unique<Transfer>(id, Transfer::Kind::post, url, params.timeoutMs, kMaxReplyBytes);
+  t->body = std::move(params.body);
+  if (std::string error = t->inputError(); !error.empty()) return refuse(std::move(t), std::move(error));
   for (const auto& [name, value] : params.headers) {
-    if (!isCleanHeader(name, value)) return fail(std::move(r), "bad header \"" + name + "\"");
-    r->headers = curl_slist_append(r->headers, (name + ": " + value).c_str());
+    if (!isCleanHeader(name, value)) return refuse(std::move(t), "bad header \"" + name + "\"");
+    t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
   }
   // Without this libcurl waits up to a second for "100 Continue" before sending a body over 1 MiB.
-  r->headers = curl_slist_append(r->headers, "Expect:");
-  start(std::move(r));
+  t->headers = curl_slist_append(t->headers, "Expect:");
+  submit(std::move(t));
 }
 
 void Http::download(const std::string& url, const std::string& path, HttpCompletion done,
                     HttpDownload params) {
-  auto r = Request::make(Request::Kind::download, url, std::move(done), params.owner, params.timeoutMs);
-  r->cap = kMaxDownloadBytes;
-  r->reply.path = path;
-  if (const std::string error = r->inputError(); !error.empty()) return fail(std::move(r), error);
-  if (path.empty() || path.back() == '/') return fail(std::move(r), "bad destination \"" + path + "\"");
+  const uint64_t id = enlist(std::move(done), params.owner);
+  auto t = std::make_unique<Transfer>(id, Transfer::Kind::download, url, params.timeoutMs, kMaxDownloadBytes);
+  t->reply.path = path;
+  if (std::string error = t->inputError(); !error.empty()) return refuse(std::move(t), std::move(error));
+  if (path.empty() || path.back() == '/') return refuse(std::move(t), "bad destination \"" + path + "\"");
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return refuse(std::move(t), path + " is a symbolic link; it is not replaced");
 
-  // Beside the destination, so that the final rename stays within one file system.
-  std::string temp = path + ".partXXXXXX";
-  r->fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (r->fd < 0) {
+  // Beside the destination, so that the final rename stays within one file system. Made here, so
+  // that a folder that cannot be written fails at the next pump.
+  t->fd = createTemporaryBeside(path, t->tempPath, 0600);
+  if (t->fd < 0) {
     const std::string why = std::strerror(errno);
-    return fail(std::move(r), "cannot create a file beside " + path + ": " + why);
+    return refuse(std::move(t), "cannot create a file beside " + path + ": " + why);
   }
-  r->tempPath = temp;
-  start(std::move(r));
+  submit(std::move(t));
 }
 
-void Http::start(RequestPtr r) {
-  if (!multi_) return fail(std::move(r), "libcurl is not available");
-  r->multi = static_cast<CURLM*>(multi_);
-  r->easy = curl_easy_init();
-  if (!r->easy) return fail(std::move(r), "cannot make a libcurl transfer");
-
-  CURL* e = r->easy;
-  curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r->timeoutMs);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(r->timeoutMs, 10000L));
-  // A stalled transfer (under 1 byte/s for 10 s) ends before the total time-out.
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->cap));
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Korvalux/1.0");
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->curlError);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Request::onData);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
-  curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
-  if (r->kind == Request::Kind::post) {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headers);
-  } else {
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  }
-  if (curl_multi_add_handle(r->multi, e) != CURLM_OK) return fail(std::move(r), "cannot queue the transfer");
-  running_.push_back(std::move(r));
+void Http::refuse(std::unique_ptr<Transfer> t, std::string error) {
+  t->close();
+  t->fail(std::move(error));
+  refused_.push_back(Ended::of(*t));
 }
 
-void Http::fail(RequestPtr r, std::string error) {
-  r->closeTransfer();
-  r->reply.failed = true;
-  r->reply.error = std::move(error);
-  diag(std::string("http: ") + r->method() + " " + r->url + " failed: " + r->reply.error);
-  finished_.push_back(std::move(r));
+void Http::submit(std::unique_ptr<Transfer> t) {
+  if (!worker_) return refuse(std::move(t), "libcurl is not available");
+  outgoing_.push_back(std::move(t));
+  exchange(nullptr);
 }
 
-void Http::finish(Request& r, int curlCode) {
-  const auto code = static_cast<CURLcode>(curlCode);
-  curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &r.reply.status);
-  const bool isDownload = r.kind == Request::Kind::download;
-
-  std::string error;
-  if (r.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-    error = (isDownload ? "file larger than " : "reply larger than ") + std::to_string(r.cap) + " bytes";
-  } else if (r.writeErrno) {
-    error = "cannot write " + r.tempPath + ": " + std::strerror(r.writeErrno);
-  } else if (code != CURLE_OK) {
-    const std::string what = r.curlError[0] ? r.curlError : curl_easy_strerror(code);
-    error = code == CURLE_OPERATION_TIMEDOUT ? "timed out: " + what : what;
-  } else if (isDownload && (r.reply.status < 200 || r.reply.status > 299)) {
-    error = "HTTP status " + std::to_string(r.reply.status);
-  } else if (isDownload) {
-    // The picture must be whole on disk before it takes the destination's name.
-    const int fd = r.fd;
-    r.fd = -1;
-    const bool synced = fsync(fd) == 0;
-    const int syncErrno = errno;
-    close(fd);
-    if (!synced) {
-      error = "cannot write " + r.tempPath + ": " + std::strerror(syncErrno);
-    } else if (rename(r.tempPath.c_str(), r.reply.path.c_str()) != 0) {
-      error = "cannot rename " + r.tempPath + " to " + r.reply.path + ": " + std::strerror(errno);
-    } else {
-      r.tempPath.clear();
-    }
+void Http::exchange(std::vector<Ended>* taken) {
+  if (!worker_ || (outgoing_.empty() && spent_.empty() && !taken)) return;
+  std::unique_lock lock(worker_->mutex, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  const bool started = !outgoing_.empty();
+  for (auto& t : outgoing_) worker_->arriving.push_back(std::move(t));
+  outgoing_.clear();
+  for (Ended& e : spent_) worker_->spent.push_back(std::move(e));
+  spent_.clear();
+  auto& ended = worker_->ended;
+  while (taken && taken->size() < kMaxDeliveriesPerPump && !ended.empty()) {
+    // Outcomes of cancelled requests are passed over without counting.
+    (waiting_.count(ended.front().id) ? *taken : worker_->spent).push_back(std::move(ended.front()));
+    ended.pop_front();
   }
-  if (!error.empty()) {
-    r.reply.failed = true;
-    r.reply.error = error;
-    r.reply.body.clear();
-    diag(std::string("http: ") + r.method() + " " + r.url + " failed: " + error);
-  }
-  r.closeTransfer();
+  lock.unlock();
+  if (started) worker_->wake();
 }
 
 void Http::cancelAll() {
-  ++cancelEpoch_;
-  running_.clear();
-  finished_.clear();
+  // Moved out before they are destroyed: a completion's captures may cancel again as they go.
+  const auto dropped = std::move(waiting_);
+  waiting_.clear();
+  const auto refused = std::move(refused_);
+  refused_.clear();
+  if (!worker_) return;
+  // Transfers not yet handed over go to the worker all the same, which drops them and their files.
+  worker_->cancelBelow.store(nextId_);
+  worker_->wake();
 }
 
 void Http::pump() {
-  if (!running_.empty()) {
-    auto* multi = static_cast<CURLM*>(multi_);
-    int stillRunning = 0;
-    curl_multi_perform(multi, &stillRunning);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
-      if (m->msg != CURLMSG_DONE) continue;
-      // The message dies with its handle: copy what we need first.
-      CURL* easy = m->easy_handle;
-      const CURLcode code = m->data.result;
-      auto it = std::find_if(running_.begin(), running_.end(),
-                             [&](const RequestPtr& r) { return r->easy == easy; });
-      if (it == running_.end()) continue;
-      finish(**it, code);
-      finished_.push_back(std::move(*it));
-      running_.erase(it);
-    }
+  // Taken before any completion runs: what they post, download or refuse waits for the next pump.
+  std::vector<Ended> batch = std::move(refused_);
+  refused_.clear();
+  std::vector<Ended> ended;
+  exchange(&ended);
+  for (Ended& e : ended) batch.push_back(std::move(e));
+  for (Ended& e : batch) {
+    // Gone when cancelled, also by a completion earlier in this batch.
+    const auto it = waiting_.find(e.id);
+    if (it == waiting_.end()) continue;
+    const Waiting w = std::move(it->second);
+    waiting_.erase(it);
+    if (e.reply.failed) diag("http: " + e.request + " failed: " + e.reply.error);
+    if (w.owned && w.owner.expired()) continue;
+    if (w.done) w.done(e.reply);
   }
-
-  // Completions may post, download or cancel; new failures wait for the next pump.
-  std::vector<RequestPtr> batch;
-  batch.swap(finished_);
-  const uint64_t epoch = cancelEpoch_;
-  for (auto& r : batch) {
-    if (cancelEpoch_ != epoch) break;
-    if (r->owned && r->owner.expired()) continue;
-    if (r->done) r->done(r->reply);
-  }
+  if (worker_)
+    for (Ended& e : batch) spent_.push_back(std::move(e));
 }
 
 }  // namespace kx

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "engine/temp_file.h"
+#include "tests/engine/http_flood.h"
 #include "tests/engine/loopback_server.h"
 
 namespace kx {
@@ -53,6 +58,26 @@ void pumpFrames(Http& http, int frames) {
 
 LoopbackServer::Handler always(LoopbackReply reply) {
   return [reply](const LoopbackRequest&) { return reply; };
+}
+
+// The client's network threads now running in this process.
+int networkThreads() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "kx-http") ++n;
+  }
+  return n;
+}
+
+// A joined thread can still be listed for a moment while the kernel finishes its exit; waits for
+// the count to settle, at most a second.
+bool networkThreadsBecome(int n) {
+  for (int i = 0; i < 100 && networkThreads() != n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return networkThreads() == n;
 }
 
 // [SECTION] Posts
@@ -251,6 +276,7 @@ class HttpDownloadTest : public testing::Test {
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -329,14 +355,16 @@ TEST_F(HttpDownloadTest, CancelAllDropsEveryCompletion) {
   Outcome post, download, failedEarly;
   http.post(server.url(), {}, record(post));
   http.download(server.url("/banner1.png"), dest_, record(download));
-  http.post("gopher://x", {}, record(failedEarly));  // finished, waiting for delivery
-  ASSERT_TRUE(pumpUntil(http, [&] { return server.requestCount() == 1; }));
-  EXPECT_EQ(failedEarly.calls, 1);
-
   http.post("gopher://x", {}, record(failedEarly));
+  http.pump();
+  EXPECT_EQ(failedEarly.calls, 1);
+  ASSERT_TRUE(pumpUntil(http, [&] { return server.requestCount() == 1; }));
+
+  http.post("gopher://x", {}, record(failedEarly));  // finished, waiting for delivery
   http.cancelAll();
   EXPECT_EQ(http.pending(), 0u);
-  EXPECT_TRUE(files().empty());  // the download's temporary file is gone
+  // The worker removes the download's temporary file.
+  EXPECT_TRUE(pumpUntil(http, [&] { return files().empty(); }));
   server.release();
   pumpFrames(http, 20);
   EXPECT_EQ(post.calls, 0);
@@ -349,6 +377,28 @@ TEST_F(HttpDownloadTest, CancelAllDropsEveryCompletion) {
   http.post(next.url(), {}, record(after));
   ASSERT_TRUE(pumpUntil(http, [&] { return after.calls > 0; }));
   EXPECT_EQ(after.reply.body, "again");
+}
+
+// Outcomes the worker finished wait for a pump; a cancel before or during it drops them.
+TEST_F(HttpDownloadTest, CancelAllDropsWhatTheWorkerFinishedButNoPumpDelivered) {
+  LoopbackServer server(always({.raw = httpReply(200, "picture")}));
+  ASSERT_TRUE(server.ok());
+  Http http;
+  int calls = 0;
+  const auto cancelling = [&](const HttpReply&) {
+    ++calls;
+    http.cancelAll();
+  };
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    http.download(server.url(), dir_ + "/" + name, cancelling);
+  // All three finish on the worker while no pump runs.
+  const std::vector<std::string> inPlace = {"a.png", "b.png", "c.png"};
+  for (int i = 0; i < 500 && files() != inPlace; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(files(), inPlace);
+  pumpFrames(http, 10);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(http.pending(), 0u);
 }
 
 TEST(Http, CompletionsMayPostAndCancel) {
@@ -389,20 +439,56 @@ TEST(Http, CompletionOfAGoneOwnerIsDropped) {
   EXPECT_EQ(alive.reply.body, "ok");
 }
 
-TEST_F(HttpDownloadTest, DestroyingTheClientDropsPendingRequests) {
+TEST_F(HttpDownloadTest, DestroyingTheClientDropsPendingRequestsAndEndsItsThread) {
   LoopbackServer server(always({.raw = httpReply(200, "late"), .held = true}));
   ASSERT_TRUE(server.ok());
+  const int threadsBefore = networkThreads();
   Outcome post, download;
   {
     Http http;
+    EXPECT_EQ(networkThreads(), threadsBefore + 1);
     http.post(server.url(), {}, record(post));
     http.download(server.url("/banner1.png"), dest_, record(download));
     ASSERT_TRUE(pumpUntil(http, [&] { return server.requestCount() == 1; }));
+
+    // The download's file in the making has the one temporary form, and the start-up sweep leaves
+    // it alone while this process runs.
+    const std::vector<std::string> inFlight = files();
+    ASSERT_EQ(inFlight.size(), 1u);
+    long pid = 0;
+    EXPECT_TRUE(isTemporaryFileName(inFlight[0], &pid)) << inFlight[0];
+    EXPECT_EQ(inFlight[0].rfind("banner1.png.", 0), 0u) << inFlight[0];
+    EXPECT_EQ(pid, long(getpid()));
+    EXPECT_EQ(removeStaleTemporaryFiles(dir_), 0);
+    EXPECT_EQ(files(), inFlight);
   }
+  EXPECT_TRUE(networkThreadsBecome(threadsBefore));
   server.release();
   EXPECT_EQ(post.calls, 0);
   EXPECT_EQ(download.calls, 0);
   EXPECT_TRUE(files().empty());
+}
+
+TEST_F(HttpDownloadTest, DestroyingTheClientInTheMiddleOfAFloodEndsEverything) {
+  // Bodies that take far longer to trickle in than the test waits.
+  LoopbackServer server(always({.raw = httpReply(200, std::string(1 << 20, 'p')), .chunkBytes = 1}),
+                        {.concurrent = true});
+  ASSERT_TRUE(server.ok());
+  const int threadsBefore = networkThreads();
+  Outcome o;
+  auto http = std::make_unique<Http>();
+  for (int i = 0; i < 40; ++i)
+    http->download(server.url(), dir_ + "/picture" + std::to_string(i) + ".png", record(o));
+  ASSERT_TRUE(pumpUntil(*http, [&] { return server.requestCount() == 40; }));
+  pumpFrames(*http, 5);
+  const auto before = std::chrono::steady_clock::now();
+  http.reset();
+  const double destroyMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+  std::printf("destroying the client with 40 downloads under way took %.2f ms\n", destroyMs);
+  EXPECT_TRUE(networkThreadsBecome(threadsBefore));
+  EXPECT_EQ(o.calls, 0);
+  EXPECT_TRUE(files().empty()) << "every temporary file is removed";
 }
 
 TEST(Http, SeveralRequestsInFlightEachCompleteOnce) {
@@ -416,6 +502,82 @@ TEST(Http, SeveralRequestsInFlightEachCompleteOnce) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(o[i].calls, 1);
     EXPECT_EQ(o[i].reply.body, "n=" + std::to_string(i));
+  }
+}
+
+// [SECTION] Symbolic links
+
+TEST_F(HttpDownloadTest, ASymbolicLinkAtTheDestinationIsNeverWrittenThrough) {
+  char folder[] = "/tmp/kx-http-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string outside = std::string(folder) + "/players-file";
+  for (const bool plantedLate : {false, true}) {
+    SCOPED_TRACE(plantedLate ? "planted while the file arrives" : "there from the start");
+    write(outside, "the player's own file");
+    fs::remove(dest_);
+    LoopbackServer server(always({.raw = httpReply(200, "picture"), .held = true}));
+    ASSERT_TRUE(server.ok());
+    if (!plantedLate) fs::create_symlink(outside, dest_);
+    Http http;
+    Outcome o;
+    http.download(server.url("/banner1.png"), dest_, record(o));
+    if (plantedLate) {
+      ASSERT_TRUE(pumpUntil(http, [&] { return server.requestCount() == 1; }));
+      fs::create_symlink(outside, dest_);
+    }
+    server.release();
+    ASSERT_TRUE(pumpUntil(http, [&] { return o.calls > 0; }));
+    EXPECT_TRUE(o.reply.failed);
+    EXPECT_NE(o.reply.error.find("symbolic link"), std::string::npos) << o.reply.error;
+    EXPECT_EQ(read(outside), "the player's own file");
+    EXPECT_TRUE(fs::is_symlink(dest_));
+    EXPECT_EQ(fs::read_symlink(dest_), outside);
+    EXPECT_EQ(files(), std::vector<std::string>{"banner1.png"}) << "no temporary file is left";
+  }
+  fs::remove_all(folder);
+}
+
+// [SECTION] The frame never waits
+
+TEST_F(HttpDownloadTest, TheTransferAndItsFileWorkGoOnWithoutAnyPump) {
+  const std::string picture(Http::kMaxDownloadBytes, 'p');
+  LoopbackServer server(always({.raw = httpReply(200, picture)}));
+  ASSERT_TRUE(server.ok());
+  Http http;
+  Outcome o;
+  http.download(server.url("/banner1.png"), dest_, record(o));
+  // Not one pump: the file arrives, is synced and takes its name all the same.
+  std::error_code ec;
+  for (int i = 0; i < 500 && fs::file_size(dest_, ec) != picture.size(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(fs::file_size(dest_, ec), picture.size());
+  EXPECT_EQ(files(), std::vector<std::string>{"banner1.png"});
+  EXPECT_EQ(o.calls, 0) << "completions come only through the pump";
+  ASSERT_TRUE(pumpUntil(http, [&] { return o.calls > 0; }));
+  EXPECT_FALSE(o.reply.failed) << o.reply.error;
+  EXPECT_EQ(read(dest_), picture);
+}
+
+// A pump only hands over what the worker finished: it reads no socket and touches no file. Its own
+// work stays far under the 4 ms a frame can give it: 0.3 ms of processor time at worst seen under
+// the sanitizers, where the old pump spent over 20 ms reading a flood. On the clock a pump takes
+// 0.05 ms at worst (bench/http_pump_bench.cpp), but a loaded machine can stop any thread for a
+// while: up to 104 ms seen with eight of these floods at once under the sanitizers. So the clock
+// only has to stay under three frames; the test above shows the file work happens without pumps.
+constexpr double kWorstPumpCpuMs = 4;
+constexpr double kWorstPumpMs = 100;
+
+TEST_F(HttpDownloadTest, NoPumpWaitsForTheNetworkOrTheDisk) {
+  for (const auto& c : test::kFloodCases) {
+    SCOPED_TRACE(c.name);
+    const test::FloodResult r = test::runFlood(c, dir_);
+    std::printf("%s: %zu pumps, median %.4f ms, worst %.4f ms (%.4f ms of processor time)\n", c.name,
+                r.pumpMs.size(), r.quantile(0.5), r.worst(), r.worstCpu());
+    EXPECT_EQ(r.whole, c.transfers) << r.firstError;
+    EXPECT_LE(r.mostPerPump, Http::kMaxDeliveriesPerPump);
+    EXPECT_LT(r.worstCpu(), kWorstPumpCpuMs);
+    EXPECT_LT(r.worst(), kWorstPumpMs);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
   }
 }
 

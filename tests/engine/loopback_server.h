@@ -1,14 +1,17 @@
-// A tiny HTTP server on 127.0.0.1 for tests: one thread, one connection at a time, every wait bounded.
-// The handler sees each request and says what goes back: raw bytes, a reply held until `release()`,
-// or silence until the client leaves.
+// A tiny HTTP server on 127.0.0.1 for tests: one thread, one connection at a time (or, when asked, a
+// thread per connection), every wait bounded. The handler sees each request and says what goes
+// back: raw bytes (whole, or trickled in small sends), a reply held until `release()`, or silence
+// until the client leaves.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -36,9 +39,16 @@ struct LoopbackRequest {
 };
 
 struct LoopbackReply {
-  std::string raw;      // sent as it stands, then the connection closes
-  bool held = false;    // wait for release() (or the client leaving) before sending
-  bool silent = false;  // send nothing; keep the connection until the client leaves
+  std::string raw;        // sent as it stands, then the connection closes
+  bool held = false;      // wait for release() (or the client leaving) before sending
+  bool silent = false;    // send nothing; keep the connection until the client leaves
+  size_t chunkBytes = 0;  // when set, `raw` goes out in sends of this many bytes, each its own packet
+};
+
+struct LoopbackOptions {
+  // A thread per connection, so that many transfers run at once; the handler then runs on several
+  // threads at the same time.
+  bool concurrent = false;
 };
 
 // A whole HTTP/1.1 reply. Without a length the body ends when the connection closes.
@@ -53,14 +63,15 @@ class LoopbackServer {
   using Handler = std::function<LoopbackReply(const LoopbackRequest&)>;
   static constexpr int kMaxWaitMs = 5000;  // the longest any wait of the server may last
 
-  explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  explicit LoopbackServer(Handler handler, LoopbackOptions options = {})
+      : handler_(std::move(handler)), options_(options) {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listen_, 16) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        listen(listen_, 128) != 0 || getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
       return;
     port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { serve(); });
@@ -69,6 +80,8 @@ class LoopbackServer {
   ~LoopbackServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    // Only the serving thread adds connection threads, and it has ended.
+    for (std::thread& t : connections_) t.join();
     if (listen_ >= 0) close(listen_);
   }
 
@@ -96,25 +109,36 @@ class LoopbackServer {
       if (poll(&p, 1, 20) <= 0) continue;
       const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
-      timeval limit{2, 0};
-      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-      setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-      LoopbackRequest request;
-      if (readRequest(client, request)) {
-        {
-          std::lock_guard lock(mutex_);
-          requests_.push_back(request);
-        }
-        const LoopbackReply reply = handler_(request);
-        if (reply.silent) {
-          waitWhile(client, [] { return true; });
-        } else {
-          if (reply.held) waitWhile(client, [this] { return !released_; });
-          sendAll(client, reply.raw);
-        }
-      }
-      close(client);
+      if (options_.concurrent)
+        connections_.emplace_back([this, client] { answer(client); });
+      else
+        answer(client);
     }
+  }
+
+  void answer(int client) {
+    timeval limit{2, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    LoopbackRequest request;
+    if (readRequest(client, request)) {
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+      }
+      const LoopbackReply reply = handler_(request);
+      if (reply.silent) {
+        waitWhile(client, [] { return true; });
+      } else {
+        if (reply.held) waitWhile(client, [this] { return !released_; });
+        if (reply.chunkBytes > 0) {
+          const int one = 1;
+          setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
+        sendAll(client, reply.raw, reply.chunkBytes);
+      }
+    }
+    close(client);
   }
 
   // Waits while `keep` holds, until the client hangs up, the server stops or kMaxWaitMs passes.
@@ -130,10 +154,12 @@ class LoopbackServer {
     }
   }
 
-  static void sendAll(int fd, const std::string& data) {
+  // Stops early when the server stops, so a long trickle never holds up its destructor.
+  void sendAll(int fd, const std::string& data, size_t chunk = 0) {
     size_t sent = 0;
-    while (sent < data.size()) {
-      const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    while (sent < data.size() && !stop_) {
+      const size_t len = chunk > 0 ? std::min(chunk, data.size() - sent) : data.size() - sent;
+      const ssize_t n = send(fd, data.data() + sent, len, MSG_NOSIGNAL);
       if (n <= 0) return;  // the client left (a size cap) or stopped reading
       sent += static_cast<size_t>(n);
     }
@@ -178,6 +204,8 @@ class LoopbackServer {
   }
 
   Handler handler_;
+  LoopbackOptions options_;
+  std::vector<std::thread> connections_;
   int listen_ = -1;
   int port_ = 0;
   std::thread thread_;
