@@ -34,6 +34,13 @@ class HeadlessBackend : public Backend {
 
   // Queued for the next frame.
   void push(RawEvent e) { queue_.push_back(std::move(e)); }
+  // The system's text entry as the engine last switched it, and the area it was asked to sit by.
+  void setTextInput(bool on, const Bounds& area) override {
+    textInput_ = on;
+    textInputArea_ = on ? area : Bounds{};
+  }
+  bool textInputOn() const { return textInput_; }
+  const Bounds& textInputArea() const { return textInputArea_; }
   long long framesElapsed() const { return frames_; }
 
  private:
@@ -41,6 +48,8 @@ class HeadlessBackend : public Backend {
   double frameMs_ = 1000.0 / 30;
   long long frames_ = 0;
   std::vector<RawEvent> queue_;
+  bool textInput_ = false;
+  Bounds textInputArea_;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   PainterKind kind_ = PainterKind::automatic;

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
+#include "engine/text_field.h"
 
 namespace kx {
 
@@ -50,6 +51,8 @@ class WindowBackend : public Backend {
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut at 31 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       diag(std::string("Cannot start the video system: ") + SDL_GetError());
       return false;
@@ -148,15 +151,44 @@ class WindowBackend : public Backend {
           }
           break;
         case SDL_KEYDOWN:
+          if (pasteKey(ev.key)) {
+            paste(out);
+            break;
+          }
+          [[fallthrough]];
         case SDL_KEYUP:
           out.push_back(KeyEvent{engineKeyName(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? KeyPhase::down : KeyPhase::up,
                                  ev.key.repeat != 0});
           break;
         case SDL_WINDOWEVENT: windowEvent(ev.window, out); break;
         case SDL_TEXTINPUT: out.push_back(TextEvent{ev.text.text}); break;
+        // The input method's unfinished text; the _EXT form carries one longer than 31 bytes.
+        case SDL_TEXTEDITING: out.push_back(TextEvent{ev.edit.text, true}); break;
+        case SDL_TEXTEDITING_EXT:
+          out.push_back(TextEvent{ev.editExt.text ? ev.editExt.text : "", true});
+          SDL_free(ev.editExt.text);
+          break;
         default: break;
       }
     }
+  }
+
+  // Ctrl+V (Cmd+V), or Shift+Insert, while a field takes text.
+  static bool pasteKey(const SDL_KeyboardEvent& k) {
+    if (!SDL_IsTextInputActive()) return false;
+    const Uint16 mod = k.keysym.mod;
+    if (k.keysym.sym == SDLK_v) return (mod & (KMOD_CTRL | KMOD_GUI)) && !(mod & KMOD_ALT);
+    return k.keysym.sym == SDLK_INSERT && (mod & KMOD_SHIFT);
+  }
+
+  // Pasted text arrives as typed text, so the field's owner filters it like any other.
+  static void paste(std::vector<RawEvent>& out) {
+    if (!SDL_HasClipboardText()) return;
+    // Never null; "" (still to be freed) when the clipboard cannot be read.
+    char* clip = SDL_GetClipboardText();
+    const std::string line = pastedLine(clip ? clip : "");
+    SDL_free(clip);
+    if (!line.empty()) out.push_back(TextEvent{line});
   }
 
   void windowEvent(const SDL_WindowEvent& w, std::vector<RawEvent>& out) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/log.h"
@@ -145,7 +146,12 @@ void Engine::frame() {
     if (const auto* t = std::get_if<RawTouch>(&ev)) input_.dispatchTouch(*t, now_);
     else if (const auto* k = std::get_if<KeyEvent>(&ev)) dispatchKey(*k);
     else if (const auto* t = std::get_if<TextEvent>(&ev)) {
-      if (auto f = focusField_.lock(); f && !f->removed()) f->typed(t->text);
+      if (auto f = focusField_.lock(); f && !f->removed()) {
+        if (t->composing)
+          f->compose(t->text);
+        else
+          f->typed(t->text);
+      }
     }
     else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
     else if (std::holds_alternative<QuitEvent>(ev)) {
@@ -191,13 +197,17 @@ void Engine::setKeyboardFocus(const TextFieldPtr& field) {
   if (old.get() == field.get()) return;
   focusField_ = field;
   if (old) {
+    // An unfinished composition is dropped, not typed.
+    old->compose("");
     old->tick(now_, false);
     if (!old->removed()) old->emit(UserInputPhase::ended);
   }
   // The "ended" handler may have moved the focus on already.
   if (focusField_.lock() != field) return;
   if (field && !field->removed()) {
-    backend_->setTextInput(true, field->contentBounds());
+    // The input method's window goes by the field's whole box, not by the text drawn in it.
+    const Vec2 a = field->localToContent(0, 0), b = field->localToContent(field->fieldWidth(), field->fieldHeight());
+    backend_->setTextInput(true, {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     field->emit(UserInputPhase::began);
   } else {
     focusField_.reset();
@@ -216,8 +226,9 @@ void Engine::dispatchKey(const KeyEvent& e) {
     input_.dispatchKey(e);
     return;
   }
-  // While a field has the focus, keys edit it and are not game controls.
-  if (e.phase != KeyPhase::down) return;
+  // While a field has the focus, keys edit it and are not game controls. During a composition
+  // they are the input method's (Enter commits it there, Escape cancels it).
+  if (e.phase != KeyPhase::down || f->composing()) return;
   if (e.keyName == "backspace") f->backspace();
   else if (e.keyName == "return" || e.keyName == "enter" || e.keyName == "keypad enter") f->submit();
   else if (e.keyName == "back") setKeyboardFocus(nullptr);

@@ -42,9 +42,11 @@ struct SystemEvent {
 
 struct QuitEvent {};
 
-// Text typed while a text field holds the keyboard focus (UTF-8).
+// Text typed while a text field holds the keyboard focus (UTF-8). With `composing`, the input
+// method's unfinished text instead: shown in the field, not typed; an empty one ends it.
 struct TextEvent {
   std::string text;
+  bool composing = false;
 };
 
 // What a backend produces; touch coordinates are already in content units.

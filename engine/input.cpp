@@ -76,6 +76,11 @@ void Input::dispatchTouch(const RawTouch& raw, double now) {
   e.id = raw.id;
   e.time = now;
   const bool ends = raw.phase == TouchPhase::ended || raw.phase == TouchPhase::cancelled;
+  const bool tap = raw.phase == TouchPhase::ended && std::hypot(raw.x - e.xStart, raw.y - e.yStart) <= kTapSlop;
+  // A tap goes to what lay under the finger as it lifted, not to what the lift itself put there
+  // (a backdrop that a released button opens must not take that button's tap).
+  std::vector<DisplayObjectPtr> tapped;
+  if (tap) tapped = hitTest(raw.x, raw.y);
 
   auto focused = st->second.focus.lock();
   if (focused && !focused->removed()) {
@@ -86,17 +91,15 @@ void Input::dispatchTouch(const RawTouch& raw, double now) {
     deliverToHits(e);
   }
   if (ends) {
-    const bool tap = raw.phase == TouchPhase::ended &&
-                     std::hypot(raw.x - e.xStart, raw.y - e.yStart) <= kTapSlop;
     touches_.erase(raw.id);
-    if (tap) deliverTap(raw.x, raw.y);
+    if (tap) deliverTap(raw.x, raw.y, tapped);
   }
 }
 
-void Input::deliverTap(double x, double y) {
+void Input::deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& hits) {
   TapEvent e{x, y, 1, nullptr};
   std::vector<DisplayObject*> asked;
-  for (const auto& hit : hitTest(x, y)) {
+  for (const auto& hit : hits) {
     for (DisplayObject* o = hit.get(); o; o = o->parent()) {
       if (std::find(asked.begin(), asked.end(), o) != asked.end()) continue;
       asked.push_back(o);

@@ -51,7 +51,7 @@ class Input {
     bool focused = false;  // a touch whose focus object went away is not handed to others
   };
   bool deliverToHits(TouchEvent e);
-  void deliverTap(double x, double y);
+  void deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& hits);
   std::weak_ptr<Group> stage_;
   std::map<int, TouchState> touches_;
   std::vector<std::pair<ListenerId, KeyListener>> keys_;

@@ -380,6 +380,37 @@ TEST_F(InputTest, TapsGoFrontToBackUntilHandled) {
   EXPECT_EQ(seen, (std::vector<std::string>{"front", "group", "back"}));
 }
 
+// What the end of a touch puts under the finger (a backdrop a released button opens) does not
+// take that touch's tap; what the end removes does not get it either.
+TEST_F(InputTest, ATapGoesToWhatLayUnderTheFingerAsItLifted) {
+  auto below = newRect(nullptr, 100, 100, 100, 100);
+  auto gone = newRect(nullptr, 100, 100, 100, 100);
+  DisplayObjectPtr cover;
+  std::vector<std::string> seen;
+  below->setTapListener([&](const TapEvent&) {
+    seen.push_back("below");
+    return true;
+  });
+  gone->setTapListener([&](const TapEvent&) {
+    seen.push_back("gone");
+    return true;
+  });
+  gone->setTouchListener([&](const TouchEvent& e) {
+    if (e.phase != TouchPhase::ended) return true;
+    gone->removeSelf();
+    cover = newRect(nullptr, 100, 100, 400, 400);
+    cover->setTapListener([&](const TapEvent&) {
+      seen.push_back("cover");
+      return true;
+    });
+    return true;
+  });
+  tap(100, 100);
+  EXPECT_EQ(seen, std::vector<std::string>{"below"});
+  tap(100, 100);
+  EXPECT_EQ(seen, (std::vector<std::string>{"below", "cover"}));
+}
+
 // [SECTION] Keys and system events
 
 TEST_F(InputTest, KeyListenersRunInOrderUntilOneHandlesTheKey) {

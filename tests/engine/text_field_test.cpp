@@ -85,5 +85,71 @@ TEST(PopUtf8Character, RemovesWholeCharacters) {
   }
 }
 
+
+// [SECTION] Input methods
+
+TEST_F(TextFieldTest, ACompositionIsShownUnderlinedButTypedOnlyWhenCommitted) {
+  auto& backend = static_cast<HeadlessBackend&>(engine.backend());
+  engine.setKeyboardFocus(field);
+  EXPECT_TRUE(backend.textInputOn());
+  EXPECT_DOUBLE_EQ(backend.textInputArea().width(), 400);
+  push(TextEvent{"ab"});
+  push(TextEvent{"k", true});
+  push(TextEvent{"か", true});  // the input method replaces its own unfinished text
+  // While it composes, editing keys are the input method's, not the field's.
+  key("backspace");
+  key("return");
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(field->composition(), "か");
+  const auto* marked = static_cast<const Text*>(field->childAt(1).get());
+  EXPECT_EQ(marked->text(), "か");
+  EXPECT_TRUE(marked->isVisible);
+  EXPECT_TRUE(field->childAt(2)->isVisible) << "the underline";
+
+  push(TextEvent{"かな"});  // committed
+  EXPECT_EQ(field->text(), "abかな");
+  EXPECT_FALSE(field->composing());
+  EXPECT_FALSE(marked->isVisible);
+  key("backspace");
+  EXPECT_EQ(field->text(), "abか");
+  EXPECT_EQ(log, "began: editing:ab editing:abかな editing:abか ");
+}
+
+TEST_F(TextFieldTest, ACancelledOrInterruptedCompositionTypesNothing) {
+  engine.setKeyboardFocus(field);
+  push(TextEvent{"x", true});
+  push(TextEvent{"", true});  // cancelled by the input method
+  EXPECT_FALSE(field->composing());
+  push(TextEvent{"y", true});
+  engine.setKeyboardFocus(nullptr);  // focus taken away in the middle of it
+  EXPECT_FALSE(field->composing());
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(log, "began: ended: ");
+  EXPECT_FALSE(static_cast<HeadlessBackend&>(engine.backend()).textInputOn());
+}
+
+TEST_F(TextFieldTest, ASecureFieldMasksTheCompositionToo) {
+  field->setSecure(true);
+  engine.setKeyboardFocus(field);
+  push(TextEvent{"ab"});
+  push(TextEvent{"üx", true});
+  EXPECT_EQ(static_cast<const Text*>(field->childAt(0).get())->text(), "**");
+  EXPECT_EQ(static_cast<const Text*>(field->childAt(1).get())->text(), "**");
+}
+
+TEST(PastedLine, OneLineOfTheClipboard) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"Zoë", "Zoë"},
+      {"name\n", "name"},
+      {"\r\n\tname\r\n", "name"},
+      {"first\r\nsecond", "first second"},
+      {"a\n\n\tb\tc", "a b c"},
+      {"\n\n", ""},
+      {"  spaces stay  ", "  spaces stay  "},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(pastedLine(in), out) << in;
+}
+
 }  // namespace
 }  // namespace kx
