@@ -1,4 +1,4 @@
-#include "engine/percent.h"
+#include "protocol/form.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +59,30 @@ TEST(Percent, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~%+"),
             std::string::npos);
   EXPECT_EQ(percentDecode(encoded), all);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(Form, BodiesRoundTripInOrder) {
+  const std::vector<FormField> fields = {
+      {"action", "add"}, {"name", "Ann O'Neil"}, {"data", "01:05|3|0|0|0|3|1"}, {"empty", ""}, {"a&b=c", "x=y&z"}};
+  const std::string body = formBody(fields);
+  EXPECT_EQ(body, "action=add&name=Ann+O%27Neil&data=01%3A05%7C3%7C0%7C0%7C0%7C3%7C1&empty=&a%26b%3Dc=x%3Dy%26z");
+  EXPECT_EQ(parseForm(body), fields);
+  EXPECT_EQ(parseForm(""), std::vector<FormField>{});
+}
+
+TEST(Form, RefusesWhatIsNotAForm) {
+  for (const char* body : {"action", "=x", "a=1&&b=2", "&a=1", "a=%4", "a=%G0", "%zz=1", "a=100%"}) {
+    EXPECT_EQ(parseForm(body), std::nullopt) << body;
+  }
+  // A trailing "&" and a repeated "=" are still forms.
+  EXPECT_EQ(parseForm("a=1&"), (std::vector<FormField>{{"a", "1"}}));
+  EXPECT_EQ(parseForm("a=b=c"), (std::vector<FormField>{{"a", "b=c"}}));
 }
 
 }  // namespace
