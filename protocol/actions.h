@@ -11,3 +11,10 @@ inline constexpr std::string_view add = "add";
 inline constexpr std::string_view getbestplayers = "getbestplayers";
 
 }  // namespace kx::action
+
+namespace kx {
+
+// The path of the server script that takes every request.
+inline constexpr std::string_view kScriptPath = "/games/php/deruvudezirode.php";
+
+}  // namespace kx

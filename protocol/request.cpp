@@ -167,6 +167,7 @@ RequestCheck parseRequest(std::string_view body) {
   const std::string* action = reader.text("action");
   if (!action) return {.error = reader.error()};
   Request request;
+  const std::string known = *action;
   if (*action == action::getnews) {
     request = readNews(reader);
   } else if (*action == action::getrank) {
@@ -179,8 +180,8 @@ RequestCheck parseRequest(std::string_view body) {
     return {.error = "action: one of getnews, getrank, add, getbestplayers"};
   }
   std::string error = reader.error();
-  if (!error.empty()) return {.error = std::move(error)};
-  return {.request = std::move(request)};
+  if (!error.empty()) return {.error = std::move(error), .action = known};
+  return {.request = std::move(request), .action = known};
 }
 
 }  // namespace kx

@@ -60,6 +60,7 @@ std::string requestBody(const Request& request);
 struct RequestCheck {
   std::optional<Request> request;
   std::string error;
+  std::string action = "-";  // the action asked for, once it is one of the four
 };
 
 RequestCheck parseRequest(std::string_view body);
