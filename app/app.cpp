@@ -138,9 +138,11 @@ App::App(Engine& engine) : engine_(engine) {
   backKey_ = engine.input().addKeyListener([this](const KeyEvent& e) { return onBackKey(e); });
   system_ = engine.input().addSystemListener([this](const SystemEvent& e) { onSystemEvent(e); });
   if (platform == "Win") installScreenshotKey();
+  engine.setCloseHandler([this] { return onWindowClose(); });
 }
 
 App::~App() {
+  engine_.setCloseHandler(nullptr);
   engine_.input().removeKeyListener(backKey_);
   engine_.input().removeSystemListener(system_);
   if (title_) title_->cleanUp();
@@ -164,15 +166,51 @@ void App::loadComplete() {
   Title->create();
 }
 
+// [SECTION] The app-wide dialogs
+
+namespace {
+
+// The name of the quit question, so that a second request finds it open.
+constexpr const char* kQuitDialog = "WIN_QUIT";
+
+std::string text(const char* key) { return Texts ? (*Texts)[key] : std::string(key); }
+
+PropsPtr button(int icon, const char* captionKey) {
+  return makeProps({{"icon", icon}, {"caption", text(captionKey)}});
+}
+
+// Every app-wide dialog: modal, theme_1, nine tenths of the screen wide, at the windows' scale.
+PropsPtr dialog(const std::string& caption, Value::List buttons) {
+  return makeProps({{"modal", true},
+                    {"theme", "theme_1"},
+                    {"width", "90%"},
+                    {"scale", GUIScale},
+                    {"caption", caption},
+                    {"buttons", std::move(buttons)}});
+}
+
+}  // namespace
+
 void App::Notify(const std::string& message, const std::string& title) {
   playSound("TIME_OUT");
-  print((title.empty() ? std::string("NOTICE") : title) + ": " + message);
+  if (!GUI) return;
+  PropsPtr p = dialog(message, {button(0, "OKAY")});
+  // Without a title the dialog shows its own.
+  if (!title.empty()) p->set("title", title);
+  GUI->Confirm(p);
 }
 
 void App::exitApp(bool confirmed) {
   if (!confirmed) {
-    // The confirmation dialog arrives with the toolkit; until then the question is only printed.
-    print(Texts ? (*Texts)["QUIT_GAME"] + "?" : "QUIT?");
+    // Asked once: a second back key or close request while the question is up opens no second one.
+    if (!GUI || GUI->GetHandle(kQuitDialog)) return;
+    PropsPtr p = dialog(text("ASK_QUIT_GAME"), {button(15, "YES"), button(16, "NO")});
+    p->set("name", kQuitDialog);
+    p->set("title", text("QUIT_GAME") + "?");
+    p->set("onRelease", Handler([this](const WidgetEvent& e) {
+      if (e.button == 1) exitApp(true);
+    }));
+    GUI->Confirm(p);
     return;
   }
   fadeIn(1000, [this] {
@@ -183,8 +221,22 @@ void App::exitApp(bool confirmed) {
 
 int App::checkWifi() {
   const int online = wifiEnabled();
-  if (online != 1 && Texts) print((*Texts)["NO_INTERNET"] + ": " + (*Texts)["NO_INTERNET_TXT"]);
+  if (online != 1 && GUI) {
+    PropsPtr p = dialog(text("NO_INTERNET_TXT"), {button(0, "OKAY")});
+    p->set("title", text("NO_INTERNET"));
+    GUI->Confirm(p);
+  }
   return online;
+}
+
+bool App::onWindowClose() {
+  // The first close asks, as the back key does on the title; a second one while the question is
+  // up quits.
+  if (!GUI || GUI->GetHandle(kQuitDialog)) return false;
+  // Nothing falls while the player answers: a running game is paused first, as when suspended.
+  if (Game && Game->gameState == "GAME" && !Game->paused) Game->togglePause(true);
+  exitApp();
+  return true;
 }
 
 bool App::onBackKey(const KeyEvent& e) {
@@ -192,9 +244,16 @@ bool App::onBackKey(const KeyEvent& e) {
   // game's controls.
   if (e.keyName != "back") return false;
   if (e.phase != KeyPhase::up) return true;
-  // The windows and the instructions overlay join the chain with their issues; after a game the
-  // interim end returns to the title by itself.
-  if (Game && Game->gameState == "GAME") Game->togglePause();
+  // The first matching case acts. The menu's other windows and the instructions overlay join the
+  // chain with their screens; after a game the interim end returns to the title by itself.
+  auto shown = [](const char* name) {
+    WidgetPtr w = GUI ? GUI->GetHandle(name) : nullptr;
+    return w && w->isVisible;
+  };
+  if (shown("WIN_START"))
+    exitApp();
+  else if (Game && Game->gameState == "GAME")
+    Game->togglePause();
   return true;
 }
 

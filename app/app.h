@@ -25,17 +25,19 @@ class App {
   // True once the loader has handed over to the title.
   bool loaded() const { return loaded_; }
 
-  // App-wide dialogs. Until the toolkit's dialogs exist they print their message.
+  // App-wide dialogs. A notice with one OKAY button (without a title the dialog shows its own).
   void Notify(const std::string& message, const std::string& title = "");
-  // Without confirmation: asks first (prints until the dialog exists); with: fades to white,
-  // tears the title down and ends the app.
+  // Without confirmation: asks first (a dialog with YES and NO; YES confirms); with: fades to
+  // white, tears the title down and ends the app.
   void exitApp(bool confirmed = false);
-  // Runs the connectivity probe (sets isOnline); 1 when online.
+  // Runs the connectivity probe (sets isOnline); 1 when online, else the no-internet notice.
   int checkWifi();
   void loadComplete();
 
  private:
   bool onBackKey(const KeyEvent& e);
+  // The window manager's close: true when it asked the player, false to quit.
+  bool onWindowClose();
   void onSystemEvent(const SystemEvent& e);
   Engine& engine_;
   std::unique_ptr<LoaderScreen> loader_;

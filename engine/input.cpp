@@ -80,7 +80,7 @@ void Input::dispatchTouch(const RawTouch& raw, double now) {
   // A tap goes to what lay under the finger as it lifted, not to what the lift itself put there
   // (a backdrop that a released button opens must not take that button's tap).
   std::vector<DisplayObjectPtr> tapped;
-  if (tap) tapped = hitTest(raw.x, raw.y);
+  if (tap) tapped = tapTakers(raw.x, raw.y);
 
   auto focused = st->second.focus.lock();
   if (focused && !focused->removed()) {
@@ -96,19 +96,29 @@ void Input::dispatchTouch(const RawTouch& raw, double now) {
   }
 }
 
-void Input::deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& hits) {
-  TapEvent e{x, y, 1, nullptr};
+std::vector<DisplayObjectPtr> Input::tapTakers(double x, double y) const {
+  std::vector<DisplayObjectPtr> takers;
   std::vector<DisplayObject*> asked;
-  for (const auto& hit : hits) {
+  for (const auto& hit : hitTest(x, y)) {
     for (DisplayObject* o = hit.get(); o; o = o->parent()) {
       if (std::find(asked.begin(), asked.end(), o) != asked.end()) continue;
       asked.push_back(o);
-      if (!o->tapListener() || o->removed()) continue;
-      auto keep = o->shared_from_this();
-      e.target = o;
-      TapListener l = o->tapListener();
-      if (l(e)) return;
+      if (o->tapListener() && !o->removed()) takers.push_back(o->shared_from_this());
     }
+  }
+  return takers;
+}
+
+void Input::deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& takers) {
+  TapEvent e{x, y, 1, nullptr};
+  for (const auto& o : takers) {
+    // One that the lift removed would have taken the tap: it swallows it (a dialog's backdrop
+    // closed by the release of its button lets nothing behind it be tapped).
+    if (o->removed()) return;
+    TapListener l = o->tapListener();
+    if (!l) continue;
+    e.target = o.get();
+    if (l(e)) return;
   }
 }
 

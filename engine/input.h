@@ -51,7 +51,10 @@ class Input {
     bool focused = false;  // a touch whose focus object went away is not handed to others
   };
   bool deliverToHits(TouchEvent e);
-  void deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& hits);
+  // What would take a tap here, front to back: every object hit, and the groups holding them,
+  // that has a tap listener.
+  std::vector<DisplayObjectPtr> tapTakers(double x, double y) const;
+  void deliverTap(double x, double y, const std::vector<DisplayObjectPtr>& takers);
   std::weak_ptr<Group> stage_;
   std::map<int, TouchState> touches_;
   std::vector<std::pair<ListenerId, KeyListener>> keys_;

@@ -264,7 +264,9 @@ TEST(SimWidgetsRefused, WhatAFingerCannotReachStopsTheScriptAtItsLine) {
     EXPECT_NE(sim.error().find(c.says), std::string::npos) << sim.error();
     EXPECT_LT(sim.engine()->frameCount(), 1000);
     // A refused press never reaches a hidden or missing widget.
-    if (std::string(c.script).find("PAD") == std::string::npos) EXPECT_EQ(pressed, 0);
+    if (std::string(c.script).find("PAD") == std::string::npos) {
+      EXPECT_EQ(pressed, 0);
+    }
   }
 }
 

@@ -380,29 +380,40 @@ TEST_F(InputTest, TapsGoFrontToBackUntilHandled) {
   EXPECT_EQ(seen, (std::vector<std::string>{"front", "group", "back"}));
 }
 
-// What the end of a touch puts under the finger (a backdrop a released button opens) does not
-// take that touch's tap; what the end removes does not get it either.
+// The tap of a touch goes to what lay under the finger as it lifted: not to what the lift put
+// there (a backdrop a released button opens), and not past what the lift removed that would have
+// taken it (the backdrop of a dialog that the release closes).
 TEST_F(InputTest, ATapGoesToWhatLayUnderTheFingerAsItLifted) {
   auto below = newRect(nullptr, 100, 100, 100, 100);
-  auto gone = newRect(nullptr, 100, 100, 100, 100);
+  auto backdrop = newRect(nullptr, 100, 100, 100, 100);
+  auto button = newRect(nullptr, 100, 100, 50, 50);
   DisplayObjectPtr cover;
   std::vector<std::string> seen;
-  below->setTapListener([&](const TapEvent&) {
-    seen.push_back("below");
-    return true;
-  });
-  gone->setTapListener([&](const TapEvent&) {
-    seen.push_back("gone");
-    return true;
-  });
-  gone->setTouchListener([&](const TouchEvent& e) {
-    if (e.phase != TouchPhase::ended) return true;
-    gone->removeSelf();
-    cover = newRect(nullptr, 100, 100, 400, 400);
-    cover->setTapListener([&](const TapEvent&) {
-      seen.push_back("cover");
+  auto tapper = [&](const char* name) {
+    return [&seen, name](const TapEvent&) {
+      seen.push_back(name);
       return true;
-    });
+    };
+  };
+  below->setTapListener(tapper("below"));
+  backdrop->setTapListener(tapper("backdrop"));
+  // The button's release closes its backdrop and itself.
+  button->setTouchListener([&](const TouchEvent& e) {
+    if (e.phase == TouchPhase::ended) {
+      button->removeSelf();
+      backdrop->removeSelf();
+    }
+    return true;
+  });
+  tap(100, 100);
+  EXPECT_TRUE(seen.empty()) << "the closed backdrop swallowed it";
+
+  // A release that opens a cover: the cover gets later taps, not this one.
+  below->setTouchListener([&](const TouchEvent& e) {
+    if (e.phase == TouchPhase::ended && !cover) {
+      cover = newRect(nullptr, 100, 100, 400, 400);
+      cover->setTapListener(tapper("cover"));
+    }
     return true;
   });
   tap(100, 100);

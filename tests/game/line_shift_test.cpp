@@ -46,10 +46,16 @@ class LineShiftTest : public GameFixture {
 
   // Every sprite shows exactly when its cell is filled, and the falling brick is in the grid.
   static void expectSoundGrid() {
-    for (int c = 0; c < cols; ++c)
-      for (int r = 0; r < rows; ++r) EXPECT_EQ(cell(c, r).isVisible, cell(c, r).filled) << c << "," << r;
-    if (Game->Brick)
-      for (const auto& [c, r] : cellsOf(*Game->Brick)) EXPECT_TRUE(cell(c, r).filled) << c << "," << r;
+    for (int c = 0; c < cols; ++c) {
+      for (int r = 0; r < rows; ++r) {
+        EXPECT_EQ(cell(c, r).isVisible, cell(c, r).filled) << c << "," << r;
+      }
+    }
+    if (Game->Brick) {
+      for (const auto& [c, r] : cellsOf(*Game->Brick)) {
+        EXPECT_TRUE(cell(c, r).filled) << c << "," << r;
+      }
+    }
   }
 
   // Lets every pending shift and the UFO finish.
@@ -308,8 +314,11 @@ TEST_F(LineShiftTest, RandomPlayKeepsTheWellAsIfRowsClosedAtOnce) {
             if (any) rule.closeRow(rows - 1);
           }
         }
-        if (Game->Brick)
-          for (const auto& [c, r] : cellsOf(*Game->Brick)) ASSERT_TRUE(cell(c, r).filled);
+        if (Game->Brick) {
+          for (const auto& [c, r] : cellsOf(*Game->Brick)) {
+            ASSERT_TRUE(cell(c, r).filled);
+          }
+        }
         if (!Game->awaitingLineShift) {
           ASSERT_EQ(settledCells(), rule.cells) << "brick " << brick;
         }

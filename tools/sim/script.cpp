@@ -490,6 +490,28 @@ bool arrangeField(RunnerState&, Args& in) {
   return runGameSetupStep("game-set", in);
 }
 
+// [SECTION] Opening the app's dialogs
+
+bool openDialog(RunnerState& s, Args& in) {
+  std::string which;
+  if (!in.word(which, "notify|quit|no-internet")) return false;
+  if (!s.app || !s.app->loaded()) return in.fail("the app has not finished loading");
+  if (which == "notify") {
+    const std::string text = in.rest();
+    if (text.empty()) return in.fail("missing TEXT (dialog notify TEXT)");
+    s.app->Notify(text);
+  } else if (which == "quit") {
+    if (!in.finish()) return false;
+    s.app->exitApp();
+  } else if (which == "no-internet") {
+    if (!in.finish()) return false;
+    s.app->checkWifi();
+  } else {
+    return in.fail("unknown dialog \"" + which + "\" (notify, quit, no-internet)");
+  }
+  return true;
+}
+
 // [SECTION] The commands
 
 enum class Kind {
@@ -498,7 +520,7 @@ enum class Kind {
   input,    // events for the coming frame(s); the only kind a batch takes
   batch,    // opens or closes a batch
   look,     // reads the state or the picture
-  arrange,  // changes a game in progress at once
+  arrange,  // changes a game in progress, or opens one of the app's dialogs, at once
 };
 
 struct Command {
@@ -536,6 +558,7 @@ constexpr Command kCommands[] = {
     {"well", "well ROW PATTERN", Kind::arrange, arrangeRow},
     {"brick", "brick TYPE [COL ROW]", Kind::arrange, arrangeBrick},
     {"game-set", "game-set FIELD VALUE", Kind::arrange, arrangeField},
+    {"dialog", "dialog notify TEXT | dialog quit | dialog no-internet", Kind::arrange, openDialog},
 };
 
 const Command* findCommand(const std::string& name) {
