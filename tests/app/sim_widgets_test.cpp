@@ -272,6 +272,40 @@ TEST(SimWidgetsRefused, WhatAFingerCannotReachStopsTheScriptAtItsLine) {
 
 // [SECTION] The dump
 
+// The name field as the ranking window makes it: the script taps it, types letters the filter
+// drops and one past the limit, ends the entry with Enter, and nothing of the entry is left.
+TEST_F(SimWidgets, AScriptTypesIntoAnInputField) {
+  ASSERT_TRUE(window("WIN_NAME"));
+  ASSERT_TRUE(GUI->NewInput(makeProps({{"theme", "theme_1"},
+                                       {"name", "INP_NAME"},
+                                       {"parentGroup", "WIN_NAME"},
+                                       {"x", "center"},
+                                       {"y", "auto"},
+                                       {"width", "90%"},
+                                       {"caption", ""},
+                                       {"allowedChars", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_ "},
+                                       {"maxChars", 10},
+                                       {"notEmpty", true},
+                                       {"quitCaption", "TAP SCREEN OR ENTER TO QUIT"}})));
+  ASSERT_TRUE(run("tap INP_NAME\n"
+                  "expect /gui/numModals == 1\n"
+                  "type Zoë!\n"
+                  "type _the-best_one\n"
+                  "expect /gui/widgets/INP_NAME/caption == \"Zo_the-bes\"\n"
+                  "key return\n"
+                  "expect /gui/numModals == 0\n"
+                  "expect /gui/widgets/INP_NAME/caption == \"Zo_the-bes\"\n"))
+      << sim.error();
+  EXPECT_TRUE(GUI->Input.expired());
+  EXPECT_EQ(sim.engine()->keyboardFocus(), nullptr);
+  // A tap beside the field, on the backdrop, ends the entry too.
+  ASSERT_TRUE(run("tap INP_NAME\nexpect /gui/numModals == 1\ntap 360 1200\nexpect /gui/numModals == 0\n"))
+      << sim.error();
+  GUI->RemoveAllWidgets();
+  ASSERT_TRUE(run("expect /gui/widgets == {}\nexpect /gui/numModals == 0\nexpect /gui/Fader == false\n"))
+      << sim.error();
+}
+
 TEST_F(SimWidgets, TheDumpListsEveryWidgetWithItsFields) {
   ASSERT_TRUE(window("WIN_TEST", makeProps({{"modal", true}})));
   pad("PAD", makeProps({{"caption", "Go"}, {"alpha", 0.5}}));
