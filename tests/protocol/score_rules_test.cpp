@@ -23,6 +23,7 @@ TEST(ScoreRules, FinalScoreFollowsTheScoring) {
 TEST(ScoreRules, MaxScoreIsAboveEveryRealGameAndFitsInt32) {
   EXPECT_GT(maxScore(), finalScore(kWorked, 3, 2));
   EXPECT_LT(maxScore(), std::int64_t{1} << 31);
+  EXPECT_EQ(maxScore(), 529'249'850);  // the figure the protocol notes give
   EXPECT_EQ(maxScore() % 50, 0);
 }
 
