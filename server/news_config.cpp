@@ -82,7 +82,8 @@ std::optional<NewsConfig> NewsConfig::load(const std::string& path, const std::s
     error = path + ": pictureBaseURL holds the reply separator";
     return std::nullopt;
   }
-  for (const auto& [lang, entry] : root.value("languages", json::object()).items()) {
+  const json languages = root.value("languages", json::object());
+  for (const auto& [lang, entry] : languages.items()) {
     NewsReply reply = config.none_;
     const std::string reason = readLanguage(entry, reply);
     if (!reason.empty()) {
