@@ -51,6 +51,9 @@ class WindowBackend : public Backend {
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // The window manager's close arrives as a window event that the app may answer by asking;
+    // SDL_QUIT then comes only from a termination signal, which ends the app at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut at 31 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -129,7 +132,8 @@ class WindowBackend : public Backend {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
-        case SDL_QUIT: out.push_back(QuitEvent{}); break;
+        // Only a termination signal: the window's close comes as its own window event.
+        case SDL_QUIT: out.push_back(QuitEvent{false}); break;
         case SDL_MOUSEBUTTONDOWN:
           if (ev.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
             mouseDown_ = true;
@@ -192,6 +196,10 @@ class WindowBackend : public Backend {
   }
 
   void windowEvent(const SDL_WindowEvent& w, std::vector<RawEvent>& out) {
+    if (w.event == SDL_WINDOWEVENT_CLOSE) {
+      out.push_back(QuitEvent{true});
+      return;
+    }
     const bool away = w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_FOCUS_LOST;
     const bool back = w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     if (away && !suspended_) {

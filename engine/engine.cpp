@@ -154,9 +154,9 @@ void Engine::frame() {
       }
     }
     else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
-    else if (std::holds_alternative<QuitEvent>(ev)) {
+    else if (const auto* q = std::get_if<QuitEvent>(&ev)) {
       auto handler = closeHandler_;
-      if (!handler || !handler()) quit_ = true;
+      if (!q->fromWindow || !handler || !handler()) quit_ = true;
     }
   }
 

@@ -40,7 +40,11 @@ struct SystemEvent {
   SystemEventType type = SystemEventType::suspend;
 };
 
-struct QuitEvent {};
+// A request to end the app: the window manager's close of the window, which the app may answer by
+// asking the player first, or the system's (a termination signal), which ends it at once.
+struct QuitEvent {
+  bool fromWindow = true;
+};
 
 // Text typed while a text field holds the keyboard focus (UTF-8). With `composing`, the input
 // method's unfinished text instead: shown in the field, not typed; an empty one ends it.

@@ -492,5 +492,24 @@ TEST_F(InputTest, SystemEventsReachEveryListener) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a resume"}));
 }
 
+// [SECTION] Ending the app
+
+// The window's close goes to the app's handler, which may ask first; a termination signal ends the
+// app whatever the handler would say.
+TEST_F(InputTest, AWindowCloseMayBeAnsweredButASignalEndsTheApp) {
+  auto& backend = static_cast<HeadlessBackend&>(engine.backend());
+  int asked = 0;
+  engine.setCloseHandler([&] { return ++asked == 1; });
+  backend.push(QuitEvent{true});
+  engine.frame();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(engine.quitRequested()) << "the handler asked the player";
+  backend.push(QuitEvent{false});
+  engine.frame();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(engine.quitRequested());
+
+}
+
 }  // namespace
 }  // namespace kx
