@@ -13,11 +13,6 @@ namespace kx {
 
 namespace {
 
-// Stands in for atlas 1 before the loader has cut it: its frames draw nothing.
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
 // A whole number, or nullopt for anything else ("", "1x", "9999999999").
 std::optional<int> toInt(const std::string& text) {
   int value = 0;

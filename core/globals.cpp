@@ -41,6 +41,13 @@ const AtlasDescriptor* Sheet2 = nullptr;
 std::shared_ptr<ImageSheet> Sheet1Tex;
 std::shared_ptr<ImageSheet> Sheet2Tex;
 
+namespace {
+const ImageSheet kNoSheet{};
+}  // namespace
+
+const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
+const ImageSheet& atlas2() { return Sheet2Tex ? *Sheet2Tex : kNoSheet; }
+
 const TextTable* Texts = nullptr;
 TitleScreen* Title = nullptr;
 GameScreen* Game = nullptr;

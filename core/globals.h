@@ -88,6 +88,10 @@ extern const AtlasDescriptor* Sheet1;
 extern const AtlasDescriptor* Sheet2;
 extern std::shared_ptr<ImageSheet> Sheet1Tex;
 extern std::shared_ptr<ImageSheet> Sheet2Tex;
+// The atlases as sheets to draw from; before the loader has cut them, an empty sheet whose frames
+// draw nothing.
+const ImageSheet& atlas1();
+const ImageSheet& atlas2();
 
 // [SECTION] Module handles (absent until start-up makes them)
 

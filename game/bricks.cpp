@@ -17,11 +17,6 @@ namespace kx {
 
 namespace {
 
-// Stands in for atlas 1 before the loader has cut it: its frames draw nothing.
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
 bool inWell(int c, int r) { return c >= 0 && c < cols && r >= 0 && r < rows; }
 
 }  // namespace

@@ -14,8 +14,6 @@ namespace kx {
 
 namespace {
 
-const ImageSheet kNoSheet{};
-
 // Drags are sampled at most this often.
 constexpr double kSampleMs = 50;
 // A release sooner than this after the touch began, far enough up or down, is a flick.
@@ -110,7 +108,7 @@ bool GameScreen::touchListener(const TouchEvent& e) {
 
 void GameScreen::createButtons() {
   if (!GrpScreen) return;
-  const ImageSheet& atlas = Sheet1Tex ? *Sheet1Tex : kNoSheet;
+  const ImageSheet& atlas = atlas1();
   const double b = std::min(gameX, 15 * vw);
   const double leftX = gameX * 0.5;
   // The well's background has a 1 vw outline centred on its edge.

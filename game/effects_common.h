@@ -1,4 +1,4 @@
-// What both effect files use: the atlases (empty sheets before loading), the effects' random numbers,
+// What both effect files use: the effects' random numbers,
 // sizing pictures by their frame's own size, and removing an object when its tween ends.
 #pragma once
 
@@ -10,9 +10,6 @@
 
 namespace kx::fx {
 
-inline const ImageSheet kNoSheet{};
-inline const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-inline const ImageSheet& atlas2() { return Sheet2Tex ? *Sheet2Tex : kNoSheet; }
 
 // Effects and decorations draw from the device's generator, never from the bricks' own.
 inline Device& device() { return Engine::current()->device(); }

@@ -19,10 +19,6 @@ namespace {
 // Channel 2 carries the UFO's hum; start-up keeps channel 1 for the music.
 constexpr int kUfoChannel = 2;
 
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
 void scaleToWidth(const ImagePtr& image, double w) {
   if (image->width() > 0) image->xScale = image->yScale = w / image->width();
 }

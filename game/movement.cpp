@@ -11,14 +11,6 @@
 
 namespace kx {
 
-namespace {
-
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
-}  // namespace
-
 bool GameScreen::isBlocked(int c, int r, const std::vector<int>& cs, const std::vector<int>& rs) const {
   const size_t n = std::min(cs.size(), rs.size());
   for (size_t i = 0; i < n; ++i) {

@@ -13,8 +13,6 @@ namespace {
 constexpr int kMusicChannel = 1;
 constexpr int kTrackCount = 4;
 
-const ImageSheet kNoSheet{};
-
 // The mute button shows what a press will do: `key-unmute` while muted.
 void showMuteState(GameScreen& game) {
   const ImagePtr old = game.ButMute;
@@ -22,7 +20,7 @@ void showMuteState(GameScreen& game) {
   Group* parent = old->parent();
   const int at = parent->indexOf(old.get());
   // A picture cannot change its frame, so a new one takes the old one's place and handler.
-  auto image = newImageFrame(nullptr, Sheet1Tex ? *Sheet1Tex : kNoSheet, muted ? "key-unmute" : "key-mute",
+  auto image = newImageFrame(nullptr, atlas1(), muted ? "key-unmute" : "key-mute",
                              old->x, old->y);
   image->setWidth(old->width());
   image->setHeight(old->height());

@@ -15,10 +15,6 @@ namespace kx {
 
 namespace {
 
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
 // The fall never gets faster than the first interval at or below this.
 constexpr double kFastestFallAbove = 250;
 constexpr double kFallStep = 150;

@@ -15,10 +15,6 @@ namespace kx {
 
 namespace {
 
-const ImageSheet kNoSheet{};
-
-const ImageSheet& atlas1() { return Sheet1Tex ? *Sheet1Tex : kNoSheet; }
-
 // A rectangle w × h with its top-left corner at (x, y).
 ShapePtr newBox(const GroupPtr& parent, double x, double y, double w, double h) {
   auto box = newRect(parent, x, y, w, h);
