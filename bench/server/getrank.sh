@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The server's "getrank" over HTTP (wrk, 50 connections) beside Redis's ZCOUNT on a sorted set of the
-# same scores (redis-benchmark, 50 connections), at 10^6 and 10^7 stored scores; then the same with
-# both servers held to cores 0 and 1 (the load generators on the other cores).
+# The server's "getrank" over HTTP (wrk, 4 threads, 50 connections) beside Redis's ZCOUNT on a sorted
+# set of the same scores (redis-benchmark, 4 threads, 50 connections), at 10^6 and 10^7 stored scores;
+# then the same with both servers held to cores 0 and 1 (the load generators on the other cores).
 #   bench/server/getrank.sh BUILD_DIR [WORK_DIR]   (KX_BENCH_SECONDS per run, KX_BENCH_SIZES to pick sizes)
 # Seeded databases are kept in WORK_DIR (default /tmp/kx-getrank) and reused by later runs.
 set -euo pipefail
@@ -57,7 +57,7 @@ run() {  # scores pin_servers(yes|no)
   wait_for redis-cli -p "$rport" ping
   redis-cli -p "$rport" --pipe <"$resp" >/dev/null
   local requests=$((duration * 100000))
-  local zcount; zcount=$("${client_cpus[@]}" redis-benchmark -p "$rport" -c 50 -n "$requests" -r 300000 -q \
+  local zcount; zcount=$("${client_cpus[@]}" redis-benchmark -p "$rport" -c 50 --threads 4 -n "$requests" -r 300000 -q \
     ZCOUNT scores __rand_int__ +inf 2>&1 | tr '\r' '\n' | grep "requests per second" | tail -1)
   local redis_rps redis_p50
   redis_rps=$(sed -E 's/.*: ([0-9.]+) requests per second.*/\1/' <<<"$zcount")
