@@ -16,6 +16,7 @@
 //   touch.cpp         the widget and window touch handlers, the touch marker, rotation
 //   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
 //   button.cpp        NewButton; text.cpp NewText; border.cpp NewBorder; input.cpp NewInput
+//   shape_button.cpp  NewShapeButton; image.cpp NewImage
 //   confirm.cpp       Confirm, the dialog
 //   outlined_text.cpp the window caption's outlined text
 //   utf8.cpp          the UTF-8 text functions
@@ -136,12 +137,16 @@ class Toolkit {
   void _onRotate(const std::string& orientation);
 
   // [SECTION] Widget kinds (each in a file of its own: window.cpp, button.cpp, text.cpp, border.cpp,
-  // input.cpp, confirm.cpp)
+  // input.cpp, shape_button.cpp, image.cpp, confirm.cpp)
   WidgetPtr NewWindow(const PropsPtr& props);
   WidgetPtr NewButton(const PropsPtr& props);
   WidgetPtr NewText(const PropsPtr& props);
   WidgetPtr NewBorder(const PropsPtr& props);
   WidgetPtr NewInput(const PropsPtr& props);
+  // A button drawn from its border, with a caption, an icon or a picture from a file.
+  WidgetPtr NewShapeButton(const PropsPtr& props);
+  // Wraps a display object the caller has made; without a `theme` the first loaded one is taken.
+  WidgetPtr NewImage(const DisplayObjectPtr& object, const PropsPtr& props);
   // A modal dialog window with a title, a message and a row of buttons; it closes itself when a
   // button is released.
   WidgetPtr Confirm(const PropsPtr& props);
