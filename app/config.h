@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/probe.h"
+
 namespace kx::config {
 
 inline constexpr double kContentWidth = 720;
@@ -22,7 +24,6 @@ inline constexpr int kProbeTimeoutMs = 2000;
 
 // The server address in force: KORVALUX_SERVER when it is an http(s) address, else the default.
 std::string serverAddress();
-// Host and port of an http(s) address ("http://h:p/..." → h, p; port 80 or 443 when absent).
-bool splitHostPort(const std::string& address, std::string& host, int& port);
+using kx::splitHostPort;  // engine/probe.h
 
 }  // namespace kx::config

@@ -1,5 +1,7 @@
 #include "core/globals.h"
 
+#include "core/app_dialogs.h"
+#include "core/network.h"
 #include "core/screen_changes.h"
 
 #include "engine/engine.h"
@@ -24,6 +26,8 @@ double squareW = 51;
 
 bool muted = false;
 bool isOnline = false;
+std::optional<long long> gotNews;
+std::string newsText, newsButtonURL, newsButtonText;
 OptionsRecord Options;
 std::vector<Color> brickColors;
 std::vector<std::string> brickData;
@@ -57,6 +61,8 @@ Toolkit* GUI = nullptr;
 
 void resetGlobals() {
   clearScreens();
+  clearNetworkHooks();
+  clearAppDialogs();
   platform.clear();
   Font1.clear();
   Font2.clear();
@@ -78,6 +84,10 @@ void resetGlobals() {
   squareW = 51;
   muted = false;
   isOnline = false;
+  gotNews.reset();
+  newsText.clear();
+  newsButtonURL.clear();
+  newsButtonText.clear();
   Options = OptionsRecord{};
   brickColors.clear();
   brickData.clear();

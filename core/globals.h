@@ -69,6 +69,9 @@ extern double squareW;
 
 extern bool muted;
 extern bool isOnline;
+// The news item of this run, when the server sent one newer than Options.lastNewsID.
+extern std::optional<long long> gotNews;
+extern std::string newsText, newsButtonURL, newsButtonText;
 extern OptionsRecord Options;
 extern std::vector<Color> brickColors;
 extern std::vector<std::string> brickData;

@@ -28,8 +28,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* fileName = "settings.dat";
-// A damaged file is kept as "settings.dat.corrupt-<milliseconds>[-n]".
-constexpr const char* keptAsideMark = ".corrupt-";
 // The same cap as engine/json_file; anything longer is not a settings file.
 constexpr size_t maxFileSize = 16 << 20;
 // U+FFFD: stands for bytes that were not UTF-8.
@@ -383,7 +381,8 @@ FileState readSettingsFile(const std::string& path, std::string& text, bool& ove
   return state;
 }
 
-// Moves a damaged file out of the way under a time-stamped name; it is never deleted.
+}  // namespace
+
 bool keepAside(const std::string& path, std::string& keptAs, std::string& why) {
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
@@ -403,8 +402,6 @@ bool keepAside(const std::string& path, std::string& keptAs, std::string& why) {
   why = "no free name beside it";
   return false;
 }
-
-}  // namespace
 
 // [SECTION] The record and its file
 

@@ -21,6 +21,10 @@ std::string settingsPath();
 // and its temporary files, for Device::claimDocuments.
 DocumentNames settingsDocumentNames();
 
+// A damaged file is moved out of the way as "<name>.corrupt-<milliseconds>[-n]", never deleted.
+inline constexpr const char* keptAsideMark = ".corrupt-";
+bool keepAside(const std::string& path, std::string& keptAs, std::string& why);
+
 // Writes the whole of `Options` as one JSON object, replacing the old file at once; optional
 // fields that have no value are left out. False (and the old file untouched) when it cannot.
 bool saveSettings();

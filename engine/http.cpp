@@ -105,6 +105,7 @@ struct Http::Transfer {
   int writeErrno = 0;
   int fd = -1;
   std::string tempPath;
+  HttpFileCheck check;  // a download's, before the rename
 
   HttpReply reply;
 
@@ -228,6 +229,9 @@ struct Http::Transfer {
     const int syncErrno = errno;
     ::close(f);
     if (!synced) return "cannot write " + tempPath + ": " + std::strerror(syncErrno);
+    if (check) {
+      if (std::string refused = check(tempPath); !refused.empty()) return refused;
+    }
     // A link planted while the file arrived is refused too. Should one appear after this look,
     // the rename replaces the link itself: nothing is ever written through it.
     struct stat st {};
@@ -414,8 +418,10 @@ void Http::post(const std::string& url, HttpPost params, HttpCompletion done) {
 void Http::download(const std::string& url, const std::string& path, HttpCompletion done,
                     HttpDownload params) {
   const uint64_t id = enlist(std::move(done), params.owner);
-  auto t = std::make_unique<Transfer>(id, Transfer::Kind::download, url, params.timeoutMs, kMaxDownloadBytes);
+  const size_t cap = params.maxBytes > 0 ? std::min(params.maxBytes, kMaxDownloadBytes) : kMaxDownloadBytes;
+  auto t = std::make_unique<Transfer>(id, Transfer::Kind::download, url, params.timeoutMs, cap);
   t->reply.path = path;
+  t->check = std::move(params.check);
   if (std::string error = t->inputError(); !error.empty()) return refuse(std::move(t), std::move(error));
   if (path.empty() || path.back() == '/') return refuse(std::move(t), "bad destination \"" + path + "\"");
   struct stat st {};

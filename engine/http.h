@@ -48,9 +48,15 @@ struct HttpPost {
   std::weak_ptr<const void> owner;  // when set, the completion is dropped once it is gone
 };
 
+// Checks a downloaded file before it takes its name: "" to accept it, otherwise why it is refused.
+// Runs on the client's worker thread, so it may read only the file and what it captured.
+using HttpFileCheck = std::function<std::string(const std::string& path)>;
+
 struct HttpDownload {
   long timeoutMs = 60000;
   std::weak_ptr<const void> owner;
+  size_t maxBytes = 0;  // 0: kMaxDownloadBytes; never more than that
+  HttpFileCheck check;  // a refused file is removed, the destination left as it was
 };
 
 class Http {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -146,6 +147,46 @@ bool probeConnect(const std::string& host, int port, int timeoutMs) {
   }
   diag("probe: no connection to " + where + ": " + std::strerror(error));
   return false;
+}
+
+bool splitHostPort(const std::string& address, std::string& host, int& port) {
+  size_t start = 0;
+  int defaultPort = 0;
+  if (address.rfind("http://", 0) == 0) {
+    start = 7;
+    defaultPort = 80;
+  } else if (address.rfind("https://", 0) == 0) {
+    start = 8;
+    defaultPort = 443;
+  } else {
+    return false;
+  }
+  const size_t end = address.find_first_of("/?#", start);
+  std::string authority = address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (authority.find('@') != std::string::npos) return false;
+  port = defaultPort;
+  std::string h = authority;
+  if (!authority.empty() && authority[0] == '[') {  // [::1]:8080
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    h = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return false;
+      const std::string p = authority.substr(close + 2);
+      if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos || p.size() > 5) return false;
+      port = std::atoi(p.c_str());
+    }
+  } else if (const size_t colon = authority.rfind(':'); colon != std::string::npos) {
+    h = authority.substr(0, colon);
+    const std::string p = authority.substr(colon + 1);
+    if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos || p.size() > 5) return false;
+    port = std::atoi(p.c_str());
+  }
+  if (h.empty() || port <= 0 || port > 65535) return false;
+  for (char c : h)
+    if (c <= ' ' || c == 0x7F) return false;
+  host = h;
+  return true;
 }
 
 }  // namespace kx

@@ -12,4 +12,8 @@ namespace kx {
 // time-out not positive) fail at once.
 bool probeConnect(const std::string& host, int port, int timeoutMs);
 
+// Host and port of an http(s) address ("http://h:p/..." gives h and p; port 80 or 443 when none is
+// given; "[::1]:8080" for IPv6). False for anything else, a user part included.
+bool splitHostPort(const std::string& address, std::string& host, int& port);
+
 }  // namespace kx

@@ -3,10 +3,14 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/network.h"
+#include "core/texts.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "game/game.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/window.h"
 
 namespace kx {
 
@@ -15,8 +19,6 @@ namespace {
 constexpr int kUfoChannel = 2;
 constexpr double kOverlayFadeMs = 1000;
 constexpr double kOverlayAlpha = 0.25;
-// The interim end of a game: how long the final well stays before the way back to the title.
-constexpr double kBackToTitleMs = 5000;
 const char* const kPauseStripes = "PauseStripes";
 
 bool ufoOnScreen(const GameScreen& game) { return game.GrpUfo && !game.GrpUfo->removed(); }
@@ -61,21 +63,14 @@ void GameScreen::togglePause(bool force) {
     stripes.color = {1, 0.5f, 0, 1};
     for (double& p : stripes.periods) p = 4;
     overlayLayer(GrpScreen, stripes)->name = kPauseStripes;
-    // Until the toolkit's pause window exists (the windows issue replaces this), a tap on the
-    // overlay resumes.
-    auto began = std::make_shared<bool>(false);
-    SprPauseOverlay->setTouchListener([this, began](const TouchEvent& e) {
-      Engine* eng = Engine::current();
-      if (e.phase == TouchPhase::began) {
-        *began = true;
-        if (eng && e.target) eng->input().setFocus(e.target->shared_from_this(), e.id);
-      } else if (e.phase == TouchPhase::ended && *began && paused) {
-        if (eng) eng->input().releaseFocus(e.id);
-        togglePause();
+    SprPauseOverlay->setTouchListener([](const TouchEvent&) { return true; });
+    if (GUI) {
+      if (WidgetPtr win = GUI->GetHandle("WIN_PAUSE")) {
+        win->toFront();
+        win->layout(true);
+        if (auto* w = dynamic_cast<Window*>(win.get())) w->slideIn("right");
       }
-      return true;
-    });
-    // WIN_PAUSE slides in here with the windows issue.
+    }
     return;
   }
 
@@ -101,7 +96,9 @@ void GameScreen::togglePause(bool force) {
       child->removeSelf();
     }
   }
-  // WIN_PAUSE slides out here with the windows issue.
+  if (GUI) {
+    if (auto* w = dynamic_cast<Window*>(GUI->GetHandle("WIN_PAUSE").get())) w->slideOut("left");
+  }
   fx_gridFlash();
 }
 
@@ -120,27 +117,57 @@ void GameScreen::gameOver() {
 
   const EndBonus bonus = computeEndBonus(now);
   const long long running = score;
+  lastScoreDisplay = now + 2000;
+  scores.clear();
+  scoreAdds.clear();
+  for (const ResultRow& row : resultRows(level, running, bonus, linesTotal, doublesTotal, triplesTotal, quadrosTotal,
+                                         bonusTotal, Options.difficulty)) {
+    scores.push_back(row.text);
+    scoreAdds.push_back(row.add);
+  }
+  currScore = 1;
   score = bonus.finalScore;
-
-  // Until the result and ranking windows exist (the game-over windows issue replaces all of what
-  // follows), the console shows the result and the title comes back by itself.
-  static const char* const kRows[] = {"LINE COUNT",       "DOUBLES",      "TRIPLES",     "ULTRAS",
-                                      "LINES PER MINUTE", "TIME BONUSES", "STAGE BONUS", "DIFFICULTY BONUS"};
-  print("GAME OVER: stage " + std::to_string(level) + ", score " + std::to_string(running) + ", duration " +
-        toMinSec(bonus.durationSeconds) + ", lines / min " + std::to_string(bonus.linesPerMin));
-  for (size_t i = 0; i < bonus.additions.size(); ++i)
-    print(std::string("  ") + kRows[i] + ": +" + std::to_string(bonus.additions[i]));
   print("TOTAL SCORE: " + std::to_string(score));
 
+  static const char* const kLabels[] = {"GAME_DURATION", "STAGE_REACHED",    "SCORE",        "LINE_COUNT",
+                                        "DOUBLES",       "TRIPLES",          "QUADROS",      "LINES_PER_MINUTE",
+                                        "TIME_BONUSES",  "STAGE_BONUS",      "DIFFICULTY_BONUS"};
+  std::string labels;
+  for (const char* key : kLabels) labels += (labels.empty() ? "" : "|") + (Texts ? (*Texts)[key] : key) + ":";
+  gameDuration = bonus.durationSeconds;
+  playTime = toMinSec(bonus.durationSeconds);
+  linesPerMin = bonus.linesPerMin;
+  rank = 0;
+  if (GUI) {
+    GUI->Set("TXT_BONUSES", "caption", labels);
+    GUI->Set("TXT_STATS", "caption", playTime);
+    GUI->Set("TXT_TOTALSCORE", "caption", "0");
+  }
+
+  // The rank comes back to this game only: a reply after the game screen is gone finds nobody.
+  onRankReply = [this](long long r) {
+    if (gameState != "GAMEOVER" || !GrpScreen) return;
+    rank = r;
+    timer.cancel(nextTimer);
+    if (GUI) GUI->Show("BUT_NEXT", true);
+  };
+  if (isOnline && score > 0) sendData(RankRequest{score});
+
+  if (GUI) GUI->Show("BUT_NEXT", false);
   // Tied to the game screen: a screen torn down sooner takes the timer with it.
-  timer.performWithDelay(
-      kBackToTitleMs,
+  nextTimer = timer.performWithDelay(
+      5000,
       [this] {
-        fadeIn(750, [this] {
-          if (gameState == "GAMEOVER") cleanUp(false);
-        });
+        if (GUI) GUI->Show("BUT_NEXT", true);
       },
       1, GrpScreen);
+
+  if (GUI) {
+    if (WidgetPtr win = GUI->GetHandle("WIN_GAMEOVER")) {
+      win->layout(true);
+      if (auto* w = dynamic_cast<Window*>(win.get())) w->slideIn("right", 2000);
+    }
+  }
 }
 
 }  // namespace kx

@@ -9,6 +9,7 @@
 //   controls.cpp  gestures, the control buttons and the desktop keys
 //   music.cpp     the tracks and mute
 //   flow.cpp      pause and game over
+//   windows.cpp   the pause, result and ranking windows, the count-up and the submission
 //   effects_screen.cpp  corner lights, big texts, light rings, well flash, shake, trails, landing
 //                       bounce, drop streaks
 //   effects_cells.cpp   flares, rings, line drops, removed-lines highlight, coins, the UFO's beam
@@ -136,6 +137,27 @@ class GameScreen {
   void togglePause(bool force = false);
   void gameOver();
 
+  // windows.cpp
+  // One row of the result window: the text it shows and what it adds to the total.
+  struct ResultRow {
+    std::string text;
+    long long add = 0;
+    bool operator==(const ResultRow&) const = default;
+  };
+  // The ten rows, from the stage reached to the difficulty bonus.
+  static std::vector<ResultRow> resultRows(int level, long long runningScore, const EndBonus& bonus, int linesTotal,
+                                           int doublesTotal, int triplesTotal, int quadrosTotal, int bonusTotal,
+                                           int difficulty);
+  // A name the leaderboard takes: 4 to 10 characters (the input field keeps out the others).
+  static bool nameAccepted(const std::string& name);
+  // WIN_PAUSE and WIN_GAMEOVER, hidden.
+  void createWindows();
+  // The count-up: the next row when its time has come.
+  void showNextResultRow(double now);
+  void showRankingWindow();
+  // BUT_SUBMIT: checks the name and sends the score.
+  void submitName();
+
   // effects_screen.cpp. With reduced effects (Options.minFX) the effects the game switches off are
   // not made and play no sound.
   void fx_corners();  // starts the endless cycle of each corner light in GrpCorners
@@ -185,6 +207,18 @@ class GameScreen {
   double gameX = 0, gameY = 0;
   int autoRemoveCnt = 0;  // kept from game to game
   double pauseStart = 0;  // kept from game to game
+  // After a game: the rows of the result window, the next to reveal (1..11) and when the last came,
+  // the duration, its text, the lines per minute, and the rank the server gave (0 until it answers).
+  std::vector<std::string> scores;
+  std::vector<long long> scoreAdds;
+  int currScore = 0;
+  double lastScoreDisplay = 0;
+  int gameDuration = 0;
+  std::string playTime;
+  int linesPerMin = 0;
+  long long rank = 0;
+  // Shows BUT_NEXT 5 s after the game's end, unless the rank came first.
+  TimerHandle nextTimer;
   TimerHandle autoRemoveTimer;
   // Bricks are drawn from a generator of their own, seeded once per game, so that a game is
   // repeatable from its seed and its inputs.
@@ -221,6 +255,8 @@ class GameScreen {
   void scheduleShift(std::vector<int> removedRows, double delay);
 
   ListenerId updateListener_ = 0, keyListener_ = 0;
+  // NEW GAME or QUIT has been chosen: the fade to white is under way.
+  bool leaving_ = false;
 };
 
 }  // namespace kx

@@ -80,7 +80,8 @@ void GameScreen::update(double now) {
     }
   }
 
-  // The result window's count-up (one row every 750 ms) comes with the toolkit's result window.
+  // The result window's count-up, one row every 750 ms.
+  if (gameState == "GAMEOVER") showNextResultRow(now);
 }
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/globals.h"
+#include "core/network.h"
 #include "core/helpers.h"
 #include "core/screen_changes.h"
 #include "core/sounds.h"
@@ -10,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/game.h"
+#include "toolkit/toolkit.h"
 
 namespace kx {
 
@@ -107,6 +109,11 @@ void GameScreen::create() {
   brickSeed = device.random()();
   brickRandom.seed(brickSeed);
   touchActive = false;
+  scores.clear();
+  scoreAdds.clear();
+  currScore = 0;
+  rank = 0;
+  leaving_ = false;
 
   const double wellW = cols * squareW, wellH = rows * squareW;
 
@@ -260,7 +267,8 @@ void GameScreen::create() {
   TxtStage = newLabel(GrpScreen, "1", 83 * vw, 12 * vh, true);
   named(TxtStage, "TxtStage");
 
-  // The windows WIN_PAUSE and WIN_GAMEOVER are built here, hidden, once the toolkit exists.
+  // The pause and result windows, hidden.
+  createWindows();
 
   // 3. The big-text group lies above the whole game screen.
   GrpScreenText = newGroup();
@@ -341,7 +349,12 @@ void GameScreen::tearDown() {
   }
   updateListener_ = keyListener_ = 0;
 
-  // 3. The toolkit's windows (pause, result, ranking) go here once the toolkit exists.
+  // 3. The toolkit's windows (pause, result, ranking), and what still waits for them.
+  if (GUI) GUI->RemoveAllWidgets();
+  onRankReply = nullptr;
+  timer.cancel(nextTimer);
+  nextTimer = {};
+  leaving_ = false;
 
   // 4. The cells, from the last column and row back to the first.
   for (int c = int(Map.size()) - 1; c >= 0; --c) {

@@ -7,6 +7,7 @@
 
 #include "core/sounds.h"
 #include "tests/game/game_fixture.h"
+#include "toolkit/toolkit.h"
 
 namespace kx::testing {
 namespace {
@@ -215,10 +216,10 @@ TEST_F(LoopTest, PauseFreezesTheFallAndMovesTheClocksOn) {
   EXPECT_NEAR(falls[0] * 1000.0 / 30, left, 1000.0 / 30 + 1e-6);
 }
 
-TEST_F(LoopTest, PauseButtonAndOverlayTapToggleThePause) {
+TEST_F(LoopTest, PauseButtonPausesAndThePauseWindowResumes) {
   startGame();
   frames(35);
-  // The pause button is carried out by the loop; the tap on the overlay resumes.
+  // The pause button is carried out by the loop.
   for (const ControlButton& b : Game->Buttons) {
     if (b.key != "pause") continue;
     touch(TouchPhase::began, b.image->x, b.image->y);
@@ -227,21 +228,37 @@ TEST_F(LoopTest, PauseButtonAndOverlayTapToggleThePause) {
     frames(1);
   }
   ASSERT_TRUE(Game->paused);
-  // The overlay takes every touch: the well's tap does not rotate, it resumes.
+  frames(20);
+  const WidgetPtr window = GUI->GetHandle("WIN_PAUSE");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible);
+  // The overlay takes every touch: a tap on the well neither rotates nor resumes.
   const BrickRecord before = *Game->Brick;
-  touch(TouchPhase::began, 360, 700);
+  touch(TouchPhase::began, 360, 1200);
+  frames(1);
+  touch(TouchPhase::ended, 360, 1200);
   frames(1);
   EXPECT_TRUE(Game->paused);
-  touch(TouchPhase::ended, 360, 700);
-  frames(1);
-  EXPECT_FALSE(Game->paused);
-  frames(2);
   EXPECT_EQ(Game->Brick->cs, before.cs);
   EXPECT_EQ(Game->keyDown, "");
-  // The back key goes the same way.
+  // RESUME GAME resumes; the window slides away.
+  const Bounds resume = GUI->GetHandle("BUT_RESUME_GAME")->contentBounds();
+  touch(TouchPhase::began, (resume.xMin + resume.xMax) / 2, (resume.yMin + resume.yMax) / 2);
+  frames(1);
+  touch(TouchPhase::ended, (resume.xMin + resume.xMax) / 2, (resume.yMin + resume.yMax) / 2);
+  frames(1);
+  EXPECT_FALSE(Game->paused);
+  frames(20);
+  EXPECT_FALSE(window->isVisible);
+  // The back key goes the same way; a second pause opens no second window or overlay.
   key("back", KeyPhase::up);
   frames(1);
   EXPECT_TRUE(Game->paused);
+  Game->togglePause(true);
+  size_t overlays = 0;
+  for (size_t i = 0; i < Game->GrpScreen->numChildren(); ++i)
+    overlays += Game->GrpScreen->childAt(i)->name == "SprPauseOverlay";
+  EXPECT_EQ(overlays, 1u);
   key("back", KeyPhase::up);
   frames(1);
   EXPECT_FALSE(Game->paused);
@@ -275,9 +292,9 @@ TEST_F(LoopTest, PauseSilencesTheUfoAndAForcedPauseKeepsThePause) {
   Game->GrpUfo.reset();
 }
 
-// [SECTION] The interim end of a game
+// [SECTION] The end of a game
 
-TEST_F(LoopTest, GameOverStopsPlayAndReturnsToTheTitleAfterFiveSeconds) {
+TEST_F(LoopTest, GameOverStopsPlay) {
   startGame();
   frames(10);
   Game->level = 3;
@@ -299,21 +316,13 @@ TEST_F(LoopTest, GameOverStopsPlayAndReturnsToTheTitleAfterFiveSeconds) {
   key("space");
   frames(1);
   EXPECT_EQ(Game->gameState, "GAMEOVER");
-
-  // Five seconds, then the white fade (750 ms), then the title.
-  frames(148);
-  EXPECT_TRUE(Game->GrpScreen);
-  frames(30);
-  EXPECT_FALSE(Game->GrpScreen);
-  EXPECT_EQ(Game->gameState, "");
-  EXPECT_EQ(plays("title"), 2);
 }
 
 TEST_F(LoopTest, GameOverTimerDiesWithTheScreen) {
   startGame();
   Game->gameOver();
   frames(10);
-  // A new game before the five seconds are up: the old game's way back to the title is gone.
+  // A new game before the five seconds are up: the old game's NEXT timer goes with its screen.
   Game->cleanUp(true);
   for (int i = 0; i < 90 && Game->gameState != "GAME"; ++i) frames(1);
   ASSERT_EQ(Game->gameState, "GAME");

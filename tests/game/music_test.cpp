@@ -147,8 +147,10 @@ TEST_F(MusicTest, AfterAMutedGameTheTitleAndTheNextGameAreHeard) {
   Game->toggleMute();
   ASSERT_TRUE(muted);
   Game->gameOver();
-  // Five seconds and the white fade back to the title.
-  frames(200);
+  // QUIT of the ranking window, at full white.
+  frames(10);
+  Game->cleanUp(false);
+  frames(30);
   ASSERT_FALSE(Game->GrpScreen);
   EXPECT_FALSE(muted);
   EXPECT_DOUBLE_EQ(audio().volume(1), 0.7);
