@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "app/config.h"
+#include "core/app_dialogs.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/loader.h"
+#include "core/network.h"
 #include "core/screen_changes.h"
 #include "core/settings.h"
 #include "core/sounds.h"
@@ -13,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/probe.h"
 #include "game/game.h"
+#include "net/network.h"
 #include "screens/title.h"
 #include "toolkit/toolkit.h"
 
@@ -38,14 +41,6 @@ void setScreenMetrics(double visibleW, double visibleH) {
   centerY = top + deviceH / 2;
 }
 
-int wifiEnabled() {
-  std::string host;
-  int port = 0;
-  isOnline = config::splitHostPort(config::serverAddress(), host, port) &&
-             probeConnect(host, port, config::kProbeTimeoutMs);
-  return isOnline ? 1 : 0;
-}
-
 App::App(Engine& engine) : engine_(engine) {
   current = this;
   resetGlobals();
@@ -62,6 +57,10 @@ App::App(Engine& engine) : engine_(engine) {
   Font1 = Fonts::kYanoneBold;
   Font2 = Fonts::kDejaVuSans;
   setScreenMetrics(engine.visibleWidth(), engine.visibleHeight());
+
+  // 6. The leaderboard server's client: every request of the screens goes through it.
+  network_ = std::make_unique<Network>(engine, config::serverAddress());
+  setRequestSender([n = network_.get()](const Request& r) { n->sendData(r); });
 
   // 7. Language and texts.
   std::string language = engine.device().language().substr(0, 2);
@@ -116,12 +115,16 @@ App::App(Engine& engine) : engine_(engine) {
   // The app's own files first: no download may take their names, and an interrupted save's
   // leftovers go.
   engine.device().claimDocuments(settingsDocumentNames());
+  engine.device().claimDocuments(Network::documentNames());
   Options = defaultOptions();
   loadSettings();
   engine.device().setStatusBar(Options.showBar);
 
-  // 14. Online? (The news request joins when the server protocol exists.)
-  wifiEnabled();
+  // 14. Online? Then the news, and the submissions an earlier run could not deliver.
+  if (wifiEnabled(config::serverAddress()) == 1) {
+    sendData(NewsRequest{lang, VERSION});
+    network_->resendQueued();
+  }
 
   // 15-16. The loader starts from the next frame; the screens exist before it ends.
   title_ = std::make_unique<TitleScreen>();
@@ -134,7 +137,11 @@ App::App(Engine& engine) : engine_(engine) {
   loader_->create([this] { loadComplete(); },
                   [](std::string_view key) { return Texts ? Texts->text(key) : std::string(); });
 
-  // 17. Back key (Escape on the desktop), suspend and resume, the screenshot key.
+  // 17. The app-wide dialogs as the screens reach them; the back key (Escape on the desktop),
+  // suspend and resume, the screenshot key.
+  connectAppDialogs({.notify = [this](const std::string& message, const std::string& title) { Notify(message, title); },
+                     .exitApp = [this] { exitApp(); },
+                     .checkWifi = [this] { return checkWifi(); }});
   backKey_ = engine.input().addKeyListener([this](const KeyEvent& e) { return onBackKey(e); });
   system_ = engine.input().addSystemListener([this](const SystemEvent& e) { onSystemEvent(e); });
   if (platform == "Win") installScreenshotKey();
@@ -150,6 +157,8 @@ App::~App() {
   loader_.reset();
   title_.reset();
   game_.reset();
+  setRequestSender(nullptr);
+  network_.reset();
   // Every widget goes while the engine still runs.
   gui_.reset();
   engine_.transitions().cancelAll();
@@ -220,7 +229,7 @@ void App::exitApp(bool confirmed) {
 }
 
 int App::checkWifi() {
-  const int online = wifiEnabled();
+  const int online = wifiEnabled(config::serverAddress());
   if (online != 1 && GUI) {
     PropsPtr p = dialog(text("NO_INTERNET_TXT"), {button(0, "OKAY")});
     p->set("title", text("NO_INTERNET"));
@@ -244,16 +253,21 @@ bool App::onBackKey(const KeyEvent& e) {
   // game's controls.
   if (e.keyName != "back") return false;
   if (e.phase != KeyPhase::up) return true;
-  // The first matching case acts. The menu's other windows and the instructions overlay join the
-  // chain with their screens; after a game the interim end returns to the title by itself.
+  // The first matching case acts. The instructions overlay joins the chain with its screen.
   auto shown = [](const char* name) {
     WidgetPtr w = GUI ? GUI->GetHandle(name) : nullptr;
     return w && w->isVisible;
   };
   if (shown("WIN_START"))
     exitApp();
+  else if (shown("WIN_SETTINGS"))
+    Title->stepBack("WIN_SETTINGS");  // the settings are saved only by the window's own buttons
+  else if (shown("WIN_DIFFICULTY"))
+    Title->stepBack("WIN_DIFFICULTY");
   else if (Game && Game->gameState == "GAME")
     Game->togglePause();
+  else if (Game && Game->gameState == "GAMEOVER")
+    Game->leaveResults(false);
   return true;
 }
 

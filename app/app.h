@@ -12,6 +12,7 @@ class LoaderScreen;
 class TitleScreen;
 class GameScreen;
 class Toolkit;
+class Network;
 
 class App {
  public:
@@ -44,16 +45,13 @@ class App {
   std::unique_ptr<TitleScreen> title_;
   std::unique_ptr<GameScreen> game_;
   std::unique_ptr<Toolkit> gui_;
+  std::unique_ptr<Network> network_;
   ListenerId backKey_ = 0, system_ = 0;
   bool loaded_ = false;
 };
 
 // The running app, or nullptr (the app-wide dialogs are reached through it).
 App* currentApp();
-
-// The connectivity probe: a connection to the leaderboard server within 2 s; sets isOnline and
-// returns 1 when it connects, 0 otherwise.
-int wifiEnabled();
 
 // Sets every app-wide value of the screen metrics from a visible area (content units).
 void setScreenMetrics(double visibleW, double visibleH);

@@ -157,6 +157,9 @@ class GameScreen {
   void showRankingWindow();
   // BUT_SUBMIT: checks the name and sends the score.
   void submitName();
+  // NEW GAME (restart), QUIT or the back key after a game: the window slides out, the screen turns
+  // white and the game goes. Once only.
+  void leaveResults(bool restart);
 
   // effects_screen.cpp. With reduced effects (Options.minFX) the effects the game switches off are
   // not made and play no sound.

@@ -252,14 +252,7 @@ void GameScreen::showRankingWindow() {
   }
 
   // NEW GAME and QUIT: the window leaves, the screen turns white, and the game goes.
-  auto leave = [this](bool restart) {
-    return Handler([this, restart](const WidgetEvent&) {
-      if (leaving_) return;
-      leaving_ = true;
-      if (Window* w = windowNamed("WIN_RANKING")) w->slideOut("left");
-      fadeIn(750, [this, restart] { cleanUp(restart); });
-    });
-  };
+  auto leave = [this](bool restart) { return Handler([this, restart](const WidgetEvent&) { leaveResults(restart); }); };
   auto sideButton = [&](const char* name, const char* x, const char* caption, Handler onRelease) {
     GUI->NewButton(makeProps({{"name", name},
                               {"theme", "theme_1"},
@@ -272,11 +265,21 @@ void GameScreen::showRankingWindow() {
                               {"textAlign", "center"},
                               {"onRelease", std::move(onRelease)}}));
   };
-  sideButton("BUT_NEWGAME", "2%", "NEW_GAME", leave(true));
-  sideButton("BUT_QUIT", "50%", "QUIT", leave(false));
+  sideButton("BUT_RANKING_NEWGAME", "2%", "NEW_GAME", leave(true));
+  sideButton("BUT_RANKING_QUIT", "50%", "QUIT", leave(false));
 
   win->layout(true);
   if (Window* w = windowNamed("WIN_RANKING")) w->slideIn("right");
+}
+
+void GameScreen::leaveResults(bool restart) {
+  if (gameState != "GAMEOVER" || leaving_) return;
+  leaving_ = true;
+  for (const char* name : {"WIN_GAMEOVER", "WIN_RANKING"}) {
+    Window* w = windowNamed(name);
+    if (w && w->isVisible) w->slideOut("left");
+  }
+  fadeIn(750, [this, restart] { cleanUp(restart); });
 }
 
 void GameScreen::submitName() {

@@ -166,7 +166,7 @@ TEST_F(GameOverTest, TheRankingWindowForEachAnswer) {
     EXPECT_EQ(caption("WIN_RANKING"), c.caption);
     EXPECT_EQ(bool(widget("INP_NAME")), c.nameEntry);
     EXPECT_EQ(bool(widget("BUT_SUBMIT")), c.nameEntry);
-    EXPECT_TRUE(widget("BUT_NEWGAME") && widget("BUT_QUIT"));
+    EXPECT_TRUE(widget("BUT_RANKING_NEWGAME") && widget("BUT_RANKING_QUIT"));
     if (c.nameEntry)
       EXPECT_NE(caption("TXT_RANKING").find("RANK " + std::to_string(c.rank) + " "), std::string::npos);
     if (!c.online) EXPECT_EQ(caption("TXT_RANKING").rfind("YOUR SCORE COULD NOT BE SAVED", 0), 0u);
@@ -235,8 +235,8 @@ TEST_F(GameOverTest, NewGameAndQuitLeaveThroughTheWhiteFade) {
     frames(160);
     tapWidget("BUT_NEXT");
     frames(20);
-    tapWidget(restart ? "BUT_NEWGAME" : "BUT_QUIT");
-    tapWidget(restart ? "BUT_NEWGAME" : "BUT_QUIT");  // a second press while leaving changes nothing
+    tapWidget(restart ? "BUT_RANKING_NEWGAME" : "BUT_RANKING_QUIT");
+    tapWidget(restart ? "BUT_RANKING_NEWGAME" : "BUT_RANKING_QUIT");  // a second press while leaving changes nothing
     frames(30);
     if (restart) {
       EXPECT_TRUE(Game->GrpScreen);

@@ -96,6 +96,9 @@ nlohmann::json dumpGame(const GameScreen& g) {
                       {"doublesTotal", g.doublesTotal},
                       {"triplesTotal", g.triplesTotal},
                       {"quadrosTotal", g.quadrosTotal},
+                      // After a game: the next result row to reveal and the server's rank (0: none).
+                      {"currScore", g.currScore},
+                      {"rank", g.rank},
                       {"nextBrickType", g.nextBrickType},
                       {"bricksToUse", g.bricksToUse},
                       {"bgNum", g.bgNum},
@@ -158,7 +161,10 @@ nlohmann::json dumpGui(const Toolkit& gui, const DisplayObject& stage) {
   nlohmann::json list = nlohmann::json::object();
   for (const auto& [name, w] : gui.Widgets)
     if (w) list[name] = dumpWidget(*w, stage);
-  return {{"numModals", gui.numModals}, {"Fader", gui.Fader != nullptr}, {"widgets", std::move(list)}};
+  return {{"numModals", gui.numModals},
+          {"Fader", gui.Fader != nullptr},
+          {"numWidgets", gui.Widgets.size()},
+          {"widgets", std::move(list)}};
 }
 
 }  // namespace
