@@ -15,6 +15,9 @@ namespace kx {
 // The makers' web address and copyright line shown on the loading and title screens.
 inline constexpr std::string_view kMakersWebAddress = "WWW.KORVALUX.NET";
 inline constexpr std::string_view kCopyrightLine = "© 2026 KORVALUX. ALL RIGHTS RESERVED.";
+// The makers' web site (the main menu adds "de" or "en") and the ad-free edition's store listing.
+inline constexpr std::string_view kMakersWebSite = "https://www.korvalux.net/";
+inline constexpr std::string_view kStoreListing = "https://www.korvalux.net/store/";
 
 // Gives the text of a key of the text table ("" when there is none).
 using TextLookup = std::function<std::string(std::string_view key)>;

@@ -7,10 +7,10 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/loader.h"
-#include "core/screen_changes.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "toolkit/toolkit.h"
 
 namespace kx {
 
@@ -135,7 +135,16 @@ void TitleScreen::create() {
     showSparkle(sparkle, logoY);
   }
 
-  // The menu windows, the news icon, the leaderboard request and the banner are added here.
+  // The menu slides in; the windows it opens wait hidden. The settings and leaderboard windows
+  // join them here, after the difficulty window, with their screens.
+  startingGame_ = false;
+  if (GUI) {
+    buildMenu();
+    buildDifficultyWindow();
+  } else {
+    diag("Title: no toolkit, so no menu");
+  }
+  // The news icon comes here once news arrive in a run.
 
   // The delayed sounds are tied to the screen, so a title torn down early leaves no timer behind;
   // playSound still judges mute and free channels when they are due.
@@ -150,18 +159,8 @@ void TitleScreen::create() {
 
   fadeOut();
 
-  // Until the main menu and the difficulty window exist (their issues replace this), a tap anywhere
-  // on the title starts a game at the saved difficulty, through the white fade.
-  startingGame_ = false;
-  GrpScreen->setTapListener([this](const TapEvent&) {
-    if (startingGame_) return true;
-    startingGame_ = true;
-    fadeIn(750, [this] {
-      cleanUp();
-      openScreen(kGameScreen);
-    });
-    return true;
-  });
+  // The connectivity check with the leaderboard request, and the banner, come here with the
+  // leaderboard and the ads.
 
   updateListener_ = engine->addFrameListener([this](double) { update(); });
 }
@@ -263,7 +262,8 @@ void TitleScreen::update() {
   BGScroll1->setFillOffset(std::sin(t * 0.0001), wrapped(BGScroll1->getProp(Prop::fillY) - 0.005));
   BGScroll2->setFillOffset(1.25 * std::sin(t * 0.0001), wrapped(BGScroll2->getProp(Prop::fillY) - 0.0055));
 
-  // The difficulty marker's pulse comes here, before the bricks.
+  if (const WidgetPtr marker = GUI ? GUI->GetHandle("IMG_MARKER1") : nullptr)
+    marker->alpha = 0.5 + 0.4 * std::sin(t * 0.01);
 
   for (const DisplayObjectPtr& child : GrpBricks->children())
     if (auto brick = std::dynamic_pointer_cast<FallingBrick>(child)) brick->step();
@@ -281,7 +281,9 @@ void TitleScreen::cleanUp() {
   updateListener_ = 0;
   for (TimerHandle h : soundTimers_) timer.cancel(h);
   soundTimers_.clear();
-  // The score list, the toolkit's windows, the banner and the news icon go here, before the groups.
+  // The score list goes here with the leaderboard. Every window goes, and any dialog open on top.
+  if (GUI) GUI->RemoveAllWidgets();
+  // The banner and the news icon go here with the ads and the news.
 
   delGroup(GrpFlares);
   delGroup(GrpBricks);

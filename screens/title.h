@@ -1,10 +1,15 @@
 // The title screen: the animated backdrop (scrolling tile and smoke layers, vignette, corner glows,
 // the pulsing glow behind the logo, the logo halves sliding in, sparkles), the copyright line, the
-// opening sounds and the title music. create builds all of it from nothing; cleanUp tears it down
-// again, so nothing of the title outlives a visit.
+// main menu `WIN_START` and the windows it opens (`WIN_DIFFICULTY`, ...), the opening sounds and the
+// title music. create builds all of it from nothing; cleanUp tears it down again, so nothing of the
+// title outlives a visit.
+//
+// Files: title.cpp the backdrop, the building and tearing down; title_menu.cpp the main menu and
+// the window moves; difficulty.cpp the difficulty window.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/audio.h"
@@ -29,6 +34,19 @@ class FallingBrick : public Group {
 };
 using FallingBrickPtr = std::shared_ptr<FallingBrick>;
 
+class TitleScreen;
+
+// One button of the main menu: its widget name, its caption's text key (none: the makers' web
+// address), its icon and what its release does.
+struct MenuEntry {
+  const char* name;
+  const char* captionKey;
+  int icon;
+  void (TitleScreen::*onRelease)();
+};
+// The main menu's buttons from top to bottom; only the ad-supported edition offers REMOVE ADS.
+std::vector<MenuEntry> menuEntries(bool adEdition);
+
 class TitleScreen {
  public:
   // Builds and shows the title screen and starts calling update() every frame. A title that is
@@ -40,6 +58,31 @@ class TitleScreen {
   void cleanUp();
 
   bool built() const { return GrpScreen != nullptr; }
+
+  // [SECTION] Window moves
+  // A step forward: the main menu leaves to the left and `next` enters from the right. A window
+  // that is not built (yet) is not gone to, and a line says so: the menu never leaves for nothing.
+  void stepForward(const std::string& next);
+  // A step back: `from` leaves to the right and the main menu enters from the left.
+  void stepBack(const std::string& from);
+
+  // [SECTION] What the menu's buttons do
+  void onNewGame();
+  void onSettings();
+  void onLeaderboard();
+  void onExit();
+  void onRemoveAds();
+  void onWebSite();
+
+  // [SECTION] The difficulty window
+  // Applies and saves `level`; the window shows its name and description, the marker moves to it.
+  void chooseDifficulty(int level);
+  // Tweens the marker over the button of the level in force.
+  void moveMarker();
+  // BACK: to the main menu.
+  void leaveDifficulty();
+  // START: the window leaves, the white fade, then the title goes and a game begins.
+  void startGame();
 
   // Absent (null) while the title is not built.
   GroupPtr GrpScreen;
@@ -57,6 +100,10 @@ class TitleScreen {
   void showSparkle(const std::weak_ptr<Image>& weakSparkle, double oy);
   // Fills GrpBricks with the eight falling bricks, unless effects are reduced.
   void addFallingBricks();
+  // The main menu, laid out and sliding in (title_menu.cpp).
+  void buildMenu();
+  // The difficulty window, laid out and hidden (difficulty.cpp).
+  void buildDifficultyWindow();
 
   ListenerId updateListener_ = 0;
   std::vector<TimerHandle> soundTimers_;
