@@ -233,7 +233,8 @@ void GameScreen::showRankingWindow() {
                              {"width", "95%"},
                              {"caption", ""},
                              {"notEmpty", true},
-                             {"textColor", Color{0.2f, 0.2f, 0.2f, 1}},
+                             // The theme's input colour: a dark grey would vanish on the field's
+                             // dark frame.
                              {"inputType", "default"},
                              {"allowedChars", std::string(kNameCharacters)},
                              {"maxChars", int(kMaxNameLength)},
