@@ -49,6 +49,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   double rotation = 0;  // degrees, clockwise on screen
   double alpha = 1;
   bool isVisible = true;
+  // False: touches pass through the object and everything in it to what lies behind, as if it were
+  // not there (it is still drawn).
+  bool touchable = true;
   BlendMode blendMode = BlendMode::normal;
 
   // Unscaled size. Setting it stretches pictures and resizes shapes; a group's size is the extent

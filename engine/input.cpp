@@ -17,7 +17,7 @@ const char* touchPhaseName(TouchPhase p) {
 namespace {
 
 void collectHits(const DisplayObjectPtr& obj, double x, double y, std::vector<DisplayObjectPtr>& out) {
-  if (!obj->isVisible || obj->removed()) return;
+  if (!obj->isVisible || !obj->touchable || obj->removed()) return;
   if (obj->kind() == DisplayObject::Kind::group) {
     const auto* g = static_cast<const Group*>(obj.get());
     if (g->clip()) {

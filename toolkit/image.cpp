@@ -37,11 +37,6 @@ WidgetPtr Toolkit::NewImage(const DisplayObjectPtr& object, const PropsPtr& prop
   return image->valid() ? image : nullptr;
 }
 
-bool ImageWidget::reactsToTouch() const {
-  if (!Props) return false;
-  return Props->has("onPress") || Props->has("onDrag") || Props->has("onRelease");
-}
-
 // [SECTION] Building
 
 void ImageWidget::_create() {
@@ -69,6 +64,7 @@ void ImageWidget::_update() {
   const kx::Props& p = *Props;
   if (!isFading) alpha = restingAlpha();
   xScale = yScale = p.num("scale", 1);
+  touchable = p.has("onPress") || p.has("onDrag") || p.has("onRelease");
   gui._AddBorder(*this);
   if (!ImgObj) return;
 

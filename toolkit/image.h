@@ -12,11 +12,10 @@ class ImageWidget : public Widget {
   // `object` is the one to wrap (may be null: the widget is made empty).
   ImageWidget(Toolkit& gui, DisplayObjectPtr object);
 
-  // An image takes touches only when it is made with a handler (onPress, onDrag or onRelease):
-  // one without, such as a marker laid over buttons, lets every touch through to what lies below.
-  bool reactsToTouch() const override;
   void _create() override;
   void _build() override;
+  // An image takes touches only while it has a handler (onPress, onDrag or onRelease): one
+  // without, such as a marker laid over buttons, lets every touch through to what lies below.
   void _update() override;
 
   // The wrapped object; nullptr when there is none.

@@ -153,32 +153,33 @@ TEST_F(ImageTest, DestroyTakesTheObjectAlong_OrWithKeepLeavesIt) {
   EXPECT_TRUE(object->removed());
 }
 
-TEST_F(ImageTest, WithAHandlerItTakesTouches_WithoutOneTheyReachWhatLiesBelow) {
-  int below = 0;
-  const auto under = newRect(nullptr, 100, 200, 90, 60);
-  under->anchorX = under->anchorY = 0;
-  under->setTouchListener([&](const TouchEvent& e) {
-    if (e.phase == TouchPhase::began) ++below;
-    return true;
-  });
-  auto marker = wrap(newImage(nullptr, "gfx/brick_type1.png"), makeProps({{"name", "MARKER"}}));
+TEST_F(ImageTest, WithAHandlerItTakesTouches_WithoutOneTheyReachTheButtonBelowInItsWindow) {
+  ASSERT_TRUE(gui_->NewWindow(makeProps({{"name", "W"}, {"theme", "theme_1"}, {"x", 0}, {"y", 0}, {"width", 400},
+                                         {"height", 300}})));
+  int pressed = 0;
+  ASSERT_TRUE(gui_->NewButton(makeProps({{"name", "B"}, {"theme", "theme_1"}, {"parentGroup", "W"}, {"x", 20},
+                                         {"y", 20}, {"width", 200},
+                                         {"onPress", Handler([&](const WidgetEvent&) { ++pressed; })}})));
+  // Laid over the button, as the difficulty window's marker lies over the chosen level.
+  auto marker = wrap(newImage(nullptr, "gfx/brick_type1.png"),
+                     makeProps({{"name", "MARKER"}, {"parentGroup", "W"}, {"x", 10}, {"y", 10}, {"width", 300}, {"height", 80}}));
   ASSERT_TRUE(marker);
-  step(TouchPhase::began, 140, 230);
-  step(TouchPhase::ended, 140, 230);
-  EXPECT_EQ(below, 1);
+  const Bounds over = gui_->GetHandle("B")->contentBounds();
+  const double x = (over.xMin + over.xMax) / 2, y = (over.yMin + over.yMax) / 2;
+  ASSERT_TRUE(marker->contentBounds().contains(x, y));
+  step(TouchPhase::began, x, y);
+  step(TouchPhase::ended, x, y);
+  EXPECT_EQ(pressed, 1);
 
+  // Given handlers, it takes the touches itself.
   std::vector<std::string> events;
   auto record = [&](const char* what) { return Handler([&events, what](const WidgetEvent&) { events.push_back(what); }); };
-  auto tapped = wrap(newImage(nullptr, "gfx/brick_type2.png"),
-                     makeProps({{"name", "TAPPED"}, {"onPress", record("press")}, {"onDrag", record("drag")},
-                                {"onRelease", record("release")}}));
-  ASSERT_TRUE(tapped);
-  step(TouchPhase::began, 140, 230);
-  step(TouchPhase::moved, 145, 232);
-  step(TouchPhase::ended, 145, 232);
+  marker->set(Props{{"onPress", record("press")}, {"onDrag", record("drag")}, {"onRelease", record("release")}});
+  step(TouchPhase::began, x, y);
+  step(TouchPhase::moved, x + 3, y + 2);
+  step(TouchPhase::ended, x + 3, y + 2);
   EXPECT_EQ(events, (std::vector<std::string>{"press", "drag", "release"}));
-  EXPECT_EQ(below, 1);
-  under->removeSelf();
+  EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace
