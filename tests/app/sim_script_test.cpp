@@ -240,7 +240,8 @@ TEST(SimScript, ABatchDeliversItsInputsInOneFrame) {
 // Two steps a frame apart both act; in one frame the game carries out only the last.
 TEST(SimScript, BatchedKeysMeetInOneGameFrame) {
   const Outcome o = runScript(
-      "seed 11\nwait 4200\ntap 360 640\nwait 2900\ngame-set fallInterval 1e12\n"
+      "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\nwait 2900\n"
+      "game-set fallInterval 1e12\nbrick 1\n"
       "expect /game/Brick/c == 4\n"
       "key Left\nkey Right\nkey Right\n"
       "expect /game/Brick/c == 5\n"
