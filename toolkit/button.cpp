@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "toolkit/button_parts.h"
 #include "toolkit/toolkit.h"
 
 namespace kx {
@@ -17,15 +18,6 @@ namespace {
 constexpr Color kBlack{0, 0, 0, 1};
 
 bool isAuto(const Value& v) { return v.isText() && v.asText() == "auto"; }
-
-bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-
-// Changing an embossed text's style rasterises it again: only a real change does.
-bool sameStyle(const TextStyle& a, const TextStyle& b) {
-  return a.font == b.font && a.size == b.size && a.wrapWidth == b.wrapWidth && a.align == b.align &&
-         a.embossed == b.embossed && sameColor(a.color, b.color) && sameColor(a.highlight, b.highlight) &&
-         sameColor(a.shadow, b.shadow);
-}
 
 // The caption is drawn at twice its size and shown at half scale.
 double shownWidth(const Text& t) { return t.width() * 0.5; }
@@ -85,14 +77,7 @@ void Button::_build() {
 void Button::applyCaptionStyle() {
   const Theme* th = theme();
   if (!Caption || !th || !valid()) return;
-  const kx::Props& p = *Props;
-  TextStyle style;
-  style.font = th->WidgetFont;
-  style.size = 2 * p.num("fontSize", th->WidgetFontSize);
-  if (p.has("textColor"))
-    style.color = p["textColor"].asColor();
-  else
-    style.color = th->colors.count("ButtonTextColor") ? th->colorOf("ButtonTextColor") : th->colorOf("WidgetTextColor");
+  TextStyle style = buttonCaptionStyle(*th, *Props);
   style.embossed = true;
   style.highlight = kBlack;
   style.shadow = kBlack;
@@ -147,13 +132,6 @@ void Button::_update() {
 
   Caption->setText(caption);
   gui._WrapGadgetText(*Caption, icon != 0 ? w - f - 4 : w - 4);
-  const double cw = shownWidth(*Caption);
-  double cx = margin;
-  if (align == "right")
-    cx = w - margin - cw;
-  else if (align == "center")
-    cx = (w - cw) / 2;
-  const double cy = f / 2 + th->WidgetTextYOffset;
 
   const double iconSize = p.num("iconSize", th->ButtonIconSize);
   Icon->setFrameNumber(icon > 0 ? icon : 1);
@@ -161,29 +139,11 @@ void Button::_update() {
   Icon->xScale = (Icon->width() > 0 ? iconSize / Icon->width() : 1) * flipX;
   Icon->yScale = (Icon->height() > 0 ? iconSize / Icon->height() : 1) * flipY;
   Icon->isVisible = icon > 0;
-  const double s = iconSize / 2;
-  double ix = margin + s;
-  if (align == "right")
-    ix = w - s - margin;
-  else if (align == "center")
-    ix = w / 2;
-
-  // Icon and caption together sit where the alignment says, 4 units apart.
-  if (icon > 0 && !caption.empty()) {
-    if (align == "left") {
-      cx = ix + s + 4;
-    } else if (align == "center") {
-      cx += s + 2;
-      ix = cx - s - 4;
-    } else if (align == "right") {
-      ix = w - s - margin;
-      cx -= 2 * s + 4;
-    }
-  }
-
-  captionX = cx;
-  captionY = cy;
-  iconX = ix;
+  const CaptionPlaces at =
+      placeCaptionAndIcon(align, w, margin, shownWidth(*Caption), iconSize / 2, icon > 0 && !caption.empty());
+  captionX = at.captionX;
+  captionY = f / 2 + th->WidgetTextYOffset;
+  iconX = at.iconX;
   iconY = f / 2;
   if (isFocus && inside)
     pressedLook();
@@ -220,23 +180,13 @@ void Button::releasedLook(const WidgetEvent* touch) {
   const bool toggles = p.flag("toggleButton");
   if (touch && touch->inside && toggles) p.set("toggleState", !p.flag("toggleState"));
 
-  if (touch && toggles && p.flag("toggleState") && p.has("toggleGroup")) {
-    const Value group = p["toggleGroup"];
-    // A snapshot: redrawing a widget of another kind could change the registry.
-    std::vector<WidgetPtr> all;
-    for (const auto& entry : gui.Widgets) all.push_back(entry.second);
-    for (const WidgetPtr& other : all) {
-      if (other.get() == this || !other->valid() || other->typ != TYPE_BUTTON) continue;
-      kx::Props& op = *other->Props;
-      if (!op.flag("toggleButton") || !op.flag("toggleState") || !op.has("toggleGroup") || !(op["toggleGroup"] == group))
-        continue;
-      op.set("toggleState", false);
-      if (auto* button = dynamic_cast<Button*>(other.get()))
+  if (touch && toggles && p.flag("toggleState") && p.has("toggleGroup"))
+    untoggleGroup(*this, [](Widget& other) {
+      if (auto* button = dynamic_cast<Button*>(&other))
         button->releasedLook(nullptr);
       else
-        other->_update();
-    }
-  }
+        other._update();
+    });
 
   if (p.flag("toggleState"))
     showFrames("Frame_ButtonToggled_L", "Frame_ButtonToggled_M", "Frame_ButtonToggled_R");

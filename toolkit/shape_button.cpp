@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "toolkit/button_parts.h"
 #include "toolkit/toolkit.h"
 
 namespace kx {
@@ -99,19 +100,9 @@ void ShapeButton::_build() {
 void ShapeButton::applyCaptionStyle() {
   const Theme* th = theme();
   if (!Caption || !th || !valid()) return;
-  const kx::Props& p = *Props;
-  TextStyle style;
-  style.font = th->WidgetFont;
-  style.size = 2 * p.num("fontSize", th->WidgetFontSize);
-  if (p.has("textColor"))
-    style.color = p["textColor"].asColor();
-  else
-    style.color = th->colors.count("ButtonTextColor") ? th->colorOf("ButtonTextColor") : th->colorOf("WidgetTextColor");
-  // A plain text: only a real change of style draws it again.
-  const TextStyle& now = Caption->style();
-  const bool same = now.font == style.font && now.size == style.size && now.color.r == style.color.r &&
-                    now.color.g == style.color.g && now.color.b == style.color.b && now.color.a == style.color.a;
-  if (!same) Caption->setStyle(style);
+  // A plain text, not embossed.
+  const TextStyle style = buttonCaptionStyle(*th, *Props);
+  if (!sameStyle(style, Caption->style())) Caption->setStyle(style);
 }
 
 // [SECTION] Layout
@@ -182,12 +173,6 @@ void ShapeButton::_update() {
   const double margin = th->MarginX;
   Caption->setText(caption);
   gui._WrapGadgetText(*Caption, w - f - 4);
-  const double cw = shownWidth(*Caption);
-  double cx = margin;
-  if (align == "right")
-    cx = w - margin - cw;
-  else if (align == "center")
-    cx = (w - cw) / 2;
   const double cy = h / 2 + th->WidgetTextYOffset;
 
   const int icon = int(p.num("icon"));
@@ -198,33 +183,20 @@ void ShapeButton::_update() {
     Icon->xScale = (Icon->width() > 0 ? iw / Icon->width() : 1) * flipX;
     Icon->yScale = (Icon->height() > 0 ? ih / Icon->height() : 1) * flipY;
   };
-  double ix = w / 2, iy = h / 2;
+  const double iconSize = p.num("iconSize", th->ButtonIconSize);
+  const CaptionPlaces at = placeCaptionAndIcon(align, w, margin, shownWidth(*Caption), iconSize / 2, icon > 0 && !caption.empty());
+  captionX = at.captionX;
+  captionY = cy;
   if (!caption.empty()) {
-    const double iconSize = p.num("iconSize", th->ButtonIconSize);
     scaleIcon(iconSize, iconSize);
-    const double s = iconSize / 2;
-    ix = align == "right" ? w - s - margin : align == "center" ? w / 2 : margin + s;
-    iy = cy;
-    // Icon and caption together sit where the alignment says, 4 units apart.
-    if (icon > 0) {
-      if (align == "left") {
-        cx = ix + s + 4;
-      } else if (align == "center") {
-        cx += s + 2;
-        ix = cx - s - 4;
-      } else if (align == "right") {
-        cx -= 2 * s + 4;
-      }
-    }
+    iconX = at.iconX;
+    iconY = cy;
   } else {
     // Without a caption the icon fills the button.
     scaleIcon(w - 8, h - 8);
+    iconX = w / 2;
+    iconY = h / 2;
   }
-
-  captionX = cx;
-  captionY = cy;
-  iconX = ix;
-  iconY = iy;
   updatePicture(w, h);
   if (isFocus && inside)
     pressedLook();
@@ -257,20 +229,10 @@ void ShapeButton::releasedLook(const WidgetEvent* touch) {
   const bool toggles = p.flag("toggleButton");
   if (touch && touch->inside && toggles) p.set("toggleState", !p.flag("toggleState"));
 
-  if (touch && toggles && p.flag("toggleState") && p.has("toggleGroup")) {
-    const Value group = p["toggleGroup"];
-    // A snapshot: redrawing another widget could change the registry.
-    std::vector<WidgetPtr> all;
-    for (const auto& entry : gui.Widgets) all.push_back(entry.second);
-    for (const WidgetPtr& other : all) {
-      if (other.get() == this || !other->valid() || other->typ != TYPE_SHAPEBUTTON) continue;
-      kx::Props& op = *other->Props;
-      if (!op.flag("toggleButton") || !op.flag("toggleState") || !op.has("toggleGroup") || !(op["toggleGroup"] == group))
-        continue;
-      op.set("toggleState", false);
-      if (auto* button = dynamic_cast<ShapeButton*>(other.get())) button->releasedLook(nullptr);
-    }
-  }
+  if (touch && toggles && p.flag("toggleState") && p.has("toggleGroup"))
+    untoggleGroup(*this, [](Widget& other) {
+      if (auto* button = dynamic_cast<ShapeButton*>(&other)) button->releasedLook(nullptr);
+    });
 
   // Hidden by its opacity, not its visibility: a button without a body takes its touches on it.
   if (PressOverlay) PressOverlay->alpha = p.flag("toggleState") ? 1 : 0;

@@ -16,6 +16,7 @@
 //   touch.cpp         the widget and window touch handlers, the touch marker, rotation
 //   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
 //   button.cpp        NewButton; text.cpp NewText; border.cpp NewBorder; input.cpp NewInput
+//   button_parts.cpp  what the push button and the shape button share
 //   shape_button.cpp  NewShapeButton; image.cpp NewImage
 //   confirm.cpp       Confirm, the dialog
 //   outlined_text.cpp the window caption's outlined text
