@@ -1,10 +1,23 @@
 // The SDL window backend: a resizable window showing the frame letterboxed, the mouse as one touch,
 // the keyboard, and suspend/resume when the window is minimised or loses focus.
+//
+// Frames reach the screen one of two ways. With a GPU, SDL's accelerated renderer draws them (our
+// SDL painter, or the CPU painter's frame as a texture). Without one, an accelerated renderer that
+// is really a software rasteriser costs several milliseconds and busy threads per frame, so the CPU
+// painter's frame is copied straight into the window's own surface (X shared memory), only the
+// rows that changed. KORVALUX_PRESENT=gpu or =cpu forces either way.
+//
+// KORVALUX_FRAME_LOG=FILE writes the wall-clock time of every frame shown (milliseconds since the
+// epoch, one a line), for measuring the first frame and the frame intervals from outside.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "engine/backend.h"
 #include "engine/letterbox.h"
@@ -36,9 +49,36 @@ bool rendersInSoftware(SDL_Renderer* renderer) {
          gl.find("Software") != std::string::npos;
 }
 
+// The way asked for by KORVALUX_PRESENT: "gpu", "cpu" (also "software"), or automatic.
+enum class PresentWay { automatic, gpu, cpu };
+
+PresentWay presentWayAsked() {
+  const char* env = SDL_getenv("KORVALUX_PRESENT");
+  const std::string v = env ? env : "";
+  if (v == "gpu") return PresentWay::gpu;
+  if (v == "cpu" || v == "software") return PresentWay::cpu;
+  if (!v.empty()) diag("KORVALUX_PRESENT: unknown value " + v + " (gpu or cpu); choosing by the renderer");
+  return PresentWay::automatic;
+}
+
+// Whether the machine has a device a GPU driver could use. Without one OpenGL can only be a
+// software rasteriser, and finding that out through a GL context costs ~100 ms and tens of
+// megabytes (the rasteriser's compiler), so the window surface is chosen without asking.
+bool mayHaveGpu() {
+#ifndef __linux__
+  return true;
+#endif
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (e.path().filename().string().rfind("renderD", 0) == 0 || e.path().filename().string().rfind("card", 0) == 0)
+      return true;
+  return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
 class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
+    if (frameLog_) std::fclose(frameLog_);
     painter_.reset();
     if (stream_) SDL_DestroyTexture(stream_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -48,6 +88,7 @@ class WindowBackend : public Backend {
 
   bool open(const EngineConfig& config) override {
     config_ = config;
+    if (const char* log = SDL_getenv("KORVALUX_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "w");
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -72,20 +113,38 @@ class WindowBackend : public Backend {
     }
     // Text input starts switched on under most desktops; it is only wanted while a field is focused.
     SDL_StopTextInput();
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      diag(std::string("Cannot create a renderer: ") + SDL_GetError());
-      return false;
+    const PresentWay asked = presentWayAsked();
+    bool softwareRenderer = false;
+    if (asked == PresentWay::gpu || (asked == PresentWay::automatic && mayHaveGpu())) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer_) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) diag(std::string("Renderer: ") + info.name);
+      }
+      softwareRenderer = renderer_ && rendersInSoftware(renderer_);
+      if (softwareRenderer && asked == PresentWay::automatic) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
     }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) diag(std::string("Renderer: ") + info.name);
-    SDL_GetWindowSize(window_, &w, &h);
-    const Letterbox lb = fitContent(w, h, config.contentWidth, config.contentHeight);
+    if (!renderer_) {
+      // Without this hint SDL 2.26 still shows the window surface through an OpenGL texture.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      if (!SDL_GetWindowSurface(window_)) {
+        diag(std::string("Cannot draw into the window: ") + SDL_GetError());
+        return false;
+      }
+      diag("Presenting through the window surface");
+    }
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    const Letterbox lb = fitContent(ow, oh, config.contentWidth, config.contentHeight);
     visibleW_ = lb.visibleWidth;
     visibleH_ = lb.visibleHeight;
-    bool cpu = config.painter == PainterKind::cpu;
-    if (config.painter == PainterKind::automatic) cpu = rendersInSoftware(renderer_);
+    // Without a renderer only the CPU painter can draw; with one, the SDL painter unless told
+    // otherwise or the renderer draws on the CPU anyway.
+    const bool cpu = !renderer_ || config.painter == PainterKind::cpu ||
+                     (config.painter == PainterKind::automatic && softwareRenderer);
     if (cpu) {
       auto p = std::make_unique<CpuPainter>();
       cpuPainter_ = p.get();
@@ -113,9 +172,16 @@ class WindowBackend : public Backend {
   Painter* painter() override { return painter_.get(); }
   bool drawsEveryFrame() const override { return true; }
 
+  // The size in pixels of what frames are shown on.
+  void outputSize(int& w, int& h) const {
+    w = h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else SDL_GetWindowSizeInPixels(window_, &w, &h);
+  }
+
   Letterbox currentLetterbox() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    outputSize(w, h);
     return fitContent(w, h, config_.contentWidth, config_.contentHeight);
   }
 
@@ -123,7 +189,7 @@ class WindowBackend : public Backend {
   Vec2 toContent(int wx, int wy) const {
     int ww = 1, wh = 1, rw = 1, rh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &rw, &rh);
+    outputSize(rw, rh);
     const double px = wx * double(rw) / std::max(1, ww), py = wy * double(rh) / std::max(1, wh);
     return windowToContent(currentLetterbox(), px, py, visibleW_, visibleH_);
   }
@@ -154,6 +220,15 @@ class WindowBackend : public Backend {
             out.push_back(RawTouch{TouchPhase::ended, p.x, p.y, 0});
           }
           break;
+        case SDL_MOUSEWHEEL: {
+          // Vertical turns only; a flipped wheel reports them reversed.
+          const double dy = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.preciseY : ev.wheel.preciseY;
+          if (dy != 0) {
+            const Vec2 p = toContent(ev.wheel.mouseX, ev.wheel.mouseY);
+            out.push_back(WheelEvent{p.x, p.y, dy});
+          }
+          break;
+        }
         case SDL_KEYDOWN:
           if (pasteKey(ev.key)) {
             paste(out);
@@ -200,6 +275,8 @@ class WindowBackend : public Backend {
       out.push_back(QuitEvent{true});
       return;
     }
+    // Uncovered or resized: the window surface must be shown whole again.
+    if (w.event == SDL_WINDOWEVENT_EXPOSED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED) wholeSurface_ = true;
     const bool away = w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_FOCUS_LOST;
     const bool back = w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     if (away && !suspended_) {
@@ -224,7 +301,7 @@ class WindowBackend : public Backend {
     // The system's input method places its window next to this rectangle (window coordinates).
     int ww = 1, wh = 1, rw = 1, rh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &rw, &rh);
+    outputSize(rw, rh);
     const double s = currentLetterbox().scale * double(ww) / std::max(1, rw);
     SDL_Rect r{int(area.xMin * s), int(area.yMin * s), int(area.width() * s), int(area.height() * s)};
     SDL_SetTextInputRect(&r);
@@ -232,6 +309,16 @@ class WindowBackend : public Backend {
   }
 
   void present() override {
+    showFrame();
+    if (frameLog_) {
+      timespec ts;
+      clock_gettime(CLOCK_REALTIME, &ts);
+      std::fprintf(frameLog_, "%.3f\n", double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6);
+    }
+  }
+
+  void showFrame() {
+    if (!renderer_) return presentToSurface();
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -262,6 +349,58 @@ class WindowBackend : public Backend {
     return stream_;
   }
 
+  // The CPU painter's frame into the window surface. At the content's own size rows are compared
+  // with what the surface shows and only changed runs of rows are sent to the screen; scaled, the
+  // whole frame is stretched (bilinear when the formats allow) and sent.
+  void presentToSurface() {
+    const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!f || !s || SDL_LockSurface(s) != 0) return;
+    if (s != surface_ || s->w != surfaceW_ || s->h != surfaceH_) {
+      surface_ = s;
+      surfaceW_ = s->w;
+      surfaceH_ = s->h;
+      wholeSurface_ = true;
+    }
+    if (wholeSurface_) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    const Uint32 fmt = s->format->format;
+    const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
+    const Letterbox lb = currentLetterbox();
+    const int dw = std::min(s->w, int(std::lround(f->width() * lb.scale)));
+    const int dh = std::min(s->h, int(std::lround(f->height() * lb.scale)));
+    if (sameLayout && dw == f->width() && dh == f->height()) {
+      changedRows_.clear();
+      for (int y = 0; y < dh; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch);
+        const uint32_t* src = f->pixels() + size_t(y) * f->pitchPixels();
+        if (!wholeSurface_ && std::memcmp(dst, src, size_t(dw) * 4) == 0) continue;
+        std::memcpy(dst, src, size_t(dw) * 4);
+        if (!changedRows_.empty() && changedRows_.back().y + changedRows_.back().h == y) ++changedRows_.back().h;
+        else changedRows_.push_back(SDL_Rect{0, y, dw, 1});
+      }
+      SDL_UnlockSurface(s);
+      if (wholeSurface_) SDL_UpdateWindowSurface(window_);
+      else if (!changedRows_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, changedRows_.data(), int(changedRows_.size()));
+      wholeSurface_ = false;
+      return;
+    }
+    SDL_UnlockSurface(s);
+    // The frame is opaque, so its pixels may be read as the surface's alpha-less format.
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f->pixels()), f->width(), f->height(),
+                                                          32, f->pitchPixels() * 4,
+                                                          sameLayout ? fmt : Uint32(SDL_PIXELFORMAT_ARGB8888));
+    if (!src) return;
+    SDL_Rect dst{0, 0, dw, dh};
+    if (!sameLayout || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
+      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+      SDL_BlitScaled(src, nullptr, s, &dst);
+    }
+    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurface(window_);
+    wholeSurface_ = false;
+  }
+
   void waitNextFrame() override {
     const double frameMs = 1000.0 / config_.fps;
     nextFrame_ += frameMs;
@@ -280,6 +419,12 @@ class WindowBackend : public Backend {
   SdlPainter* sdlPainter_ = nullptr;
   CpuPainter* cpuPainter_ = nullptr;
   SDL_Texture* stream_ = nullptr;
+  // Without a renderer: the window surface last drawn into, and the rows sent this frame.
+  SDL_Surface* surface_ = nullptr;
+  int surfaceW_ = 0, surfaceH_ = 0;
+  bool wholeSurface_ = true;
+  std::vector<SDL_Rect> changedRows_;
+  std::FILE* frameLog_ = nullptr;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;
   double nextFrame_ = 0;
