@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/probe.h"
 #include "game/game.h"
+#include "net/ads.h"
 #include "net/network.h"
 #include "screens/title.h"
 #include "toolkit/toolkit.h"
@@ -46,7 +47,14 @@ App::App(Engine& engine) : engine_(engine) {
   resetGlobals();
   resetSounds();
 
-  // 1-2. Version and edition; the ads module does nothing in this edition.
+  // 1-2. Version and edition; the ads module (whose every operation returns false in the ad-free
+  // edition). No ad network is built in: house ads are what the ad-supported edition shows.
+  adNetwork_ = std::make_unique<NoAdNetwork>();
+  ads_ = std::make_unique<Ads>(*adNetwork_, config::kBannerUnitId, config::kInterstitialUnitId, config::kTargetStore);
+  Ad = ads_.get();
+  Ad->initBannerAd();
+  Ad->initInterstitialAd();
+  Ad->loadInterstitialAd();
   print("FREE VERSION = " + std::string(asv ? "true" : "false"));
 
   // 3-4. Diagnostics only on the desktop build.
@@ -159,6 +167,9 @@ App::~App() {
   game_.reset();
   setRequestSender(nullptr);
   network_.reset();
+  Ad = nullptr;
+  ads_.reset();
+  adNetwork_.reset();
   // Every widget goes while the engine still runs.
   gui_.reset();
   engine_.transitions().cancelAll();

@@ -13,6 +13,8 @@ class TitleScreen;
 class GameScreen;
 class Toolkit;
 class Network;
+class Ads;
+class NoAdNetwork;
 
 class App {
  public:
@@ -46,6 +48,8 @@ class App {
   std::unique_ptr<GameScreen> game_;
   std::unique_ptr<Toolkit> gui_;
   std::unique_ptr<Network> network_;
+  std::unique_ptr<NoAdNetwork> adNetwork_;
+  std::unique_ptr<Ads> ads_;
   ListenerId backKey_ = 0, system_ = 0;
   bool loaded_ = false;
 };

@@ -18,6 +18,11 @@ inline const std::string kMakersWebSite = "https://www.korvalux.net/";  // + "de
 inline const std::string kCopyright = "\xC2\xA9 2026 KORVALUX. ALL RIGHTS RESERVED.";
 inline const std::string kStoreListing = "https://www.korvalux.net/store/";
 
+// The ad network's unit identifiers and the store the build targets (ads are off in "nook").
+inline const std::string kBannerUnitId = "korvalux-banner";
+inline const std::string kInterstitialUnitId = "korvalux-interstitial";
+inline const std::string kTargetStore = "debian";
+
 // The leaderboard server (its script path is part of the wire format).
 inline const std::string kDefaultServer = "http://127.0.0.1:8080";
 inline constexpr int kProbeTimeoutMs = 2000;

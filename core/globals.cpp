@@ -9,6 +9,15 @@
 
 namespace kx {
 
+namespace {
+#ifdef KX_AD_EDITION
+constexpr bool kAdEdition = true;
+#else
+constexpr bool kAdEdition = false;
+#endif
+}  // namespace
+
+bool asv = kAdEdition;
 std::string platform;
 std::string Font1;
 std::string Font2;
@@ -63,6 +72,7 @@ void resetGlobals() {
   clearScreens();
   clearNetworkHooks();
   clearAppDialogs();
+  asv = kAdEdition;
   platform.clear();
   Font1.clear();
   Font2.clear();

@@ -46,8 +46,9 @@ struct OptionsRecord {
 // [SECTION] Configuration
 
 inline const std::string VERSION = "v1.0.0";
-// The ad-supported edition: false in this build.
-inline constexpr bool asv = false;
+// The ad-supported edition: the build option KX_AD_EDITION (off: the ad-free edition). A variable,
+// so that the tests of either edition run in one build.
+extern bool asv;
 extern std::string platform;  // "Win" on the desktop build
 extern std::string Font1;     // every in-game and screen text
 extern std::string Font2;     // the toolkit theme's keyboard font

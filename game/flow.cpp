@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ads.h"
 #include "core/globals.h"
 #include "core/network.h"
 #include "core/texts.h"
@@ -48,7 +49,7 @@ void GameScreen::togglePause(bool force) {
   if (paused == wasPaused) return;
 
   if (paused) {
-    // The banner ad at the bottom comes with the ads issue.
+    if (Ad) Ad->showBannerAd("bottom");
     pauseStart = now;
     if (ufoOnScreen(*this)) engine->audio().stop(kUfoChannel);
     stopMusic();
@@ -74,7 +75,7 @@ void GameScreen::togglePause(bool force) {
     return;
   }
 
-  // The ad banner is hidden here with the ads issue.
+  if (Ad) Ad->hideBannerAd();
   // The fall, the bonus window and the game's duration carry on where they stopped.
   const double d = now - pauseStart;
   lastLineTime += d;

@@ -2,6 +2,7 @@
 // background picture, and tearing all of it down again.
 #include <string>
 
+#include "core/ads.h"
 #include "core/globals.h"
 #include "core/network.h"
 #include "core/helpers.h"
@@ -410,8 +411,15 @@ void GameScreen::cleanUp(bool restart) {
     create();
     return;
   }
-  // The interstitial ad's hook comes between the game and the title with the ads issue.
-  openScreen(kTitleScreen);
+  // The full-screen ad comes between the game and the title: the title opens when it ends, or at
+  // once when none is shown.
+  auto toTitle = [] {
+    if (Ad) Ad->onInterstitialClose = nullptr;
+    openScreen(kTitleScreen);
+  };
+  if (!Ad) return toTitle();
+  Ad->onInterstitialClose = toTitle;
+  if (!Ad->showInterstitialAd()) toTitle();
 }
 
 }  // namespace kx
