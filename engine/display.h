@@ -23,12 +23,14 @@ class Group;
 class Painter;
 struct TouchEvent;
 struct TapEvent;
+struct WheelEvent;
 
 // Numeric properties that tweens can drive.
 enum class Prop { x, y, xScale, yScale, alpha, rotation, width, height, fillX, fillY };
 
 using TouchListener = std::function<bool(const TouchEvent&)>;
 using TapListener = std::function<bool(const TapEvent&)>;
+using WheelListener = std::function<bool(const WheelEvent&)>;
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
@@ -96,6 +98,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void setTapListener(TapListener l) { tap_ = std::move(l); }
   const TouchListener& touchListener() const { return touch_; }
   const TapListener& tapListener() const { return tap_; }
+  // The mouse wheel over the object or its children (desktop only).
+  void setWheelListener(WheelListener l) { wheel_ = std::move(l); }
+  const WheelListener& wheelListener() const { return wheel_; }
 
   // [SECTION] Drawing (called by the renderer)
   virtual void draw(Painter& painter, const Affine& toFrame, float opacity) const = 0;
@@ -115,6 +120,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool removed_ = false;
   TouchListener touch_;
   TapListener tap_;
+  WheelListener wheel_;
 };
 
 using DisplayObjectPtr = std::shared_ptr<DisplayObject>;

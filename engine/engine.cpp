@@ -154,6 +154,7 @@ void Engine::frame() {
       }
     }
     else if (const auto* s = std::get_if<SystemEvent>(&ev)) input_.dispatchSystem(*s);
+    else if (const auto* w = std::get_if<WheelEvent>(&ev)) input_.dispatchWheel(*w);
     else if (const auto* q = std::get_if<QuitEvent>(&ev)) {
       auto handler = closeHandler_;
       if (!q->fromWindow || !handler || !handler()) quit_ = true;

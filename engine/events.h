@@ -20,6 +20,15 @@ struct TouchEvent {
   DisplayObject* target = nullptr;  // the object whose listener is called
 };
 
+// The mouse wheel turned while the pointer stood at (x, y), in content units. `dy` counts notches
+// (fractions on fine-grained wheels and touchpads): positive when turned away from the player,
+// which scrolls content toward its start.
+struct WheelEvent {
+  double x = 0, y = 0;
+  double dy = 0;
+  DisplayObject* target = nullptr;  // the object whose listener is called
+};
+
 struct TapEvent {
   double x = 0, y = 0;
   int numTaps = 1;
@@ -59,6 +68,6 @@ struct RawTouch {
   double x, y;
   int id = 0;
 };
-using RawEvent = std::variant<RawTouch, KeyEvent, SystemEvent, QuitEvent, TextEvent>;
+using RawEvent = std::variant<RawTouch, KeyEvent, SystemEvent, QuitEvent, TextEvent, WheelEvent>;
 
 }  // namespace kx

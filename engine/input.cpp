@@ -63,6 +63,21 @@ bool Input::deliverToHits(TouchEvent e) {
   return false;
 }
 
+void Input::dispatchWheel(WheelEvent e) {
+  std::vector<DisplayObject*> asked;
+  for (const auto& hit : hitTest(e.x, e.y)) {
+    for (DisplayObject* o = hit.get(); o; o = o->parent()) {
+      if (std::find(asked.begin(), asked.end(), o) != asked.end()) continue;
+      asked.push_back(o);
+      if (!o->wheelListener() || o->removed()) continue;
+      auto keep = o->shared_from_this();
+      e.target = o;
+      WheelListener l = o->wheelListener();
+      if (l(e)) return;
+    }
+  }
+}
+
 void Input::dispatchTouch(const RawTouch& raw, double now) {
   if (raw.phase == TouchPhase::began) touches_[raw.id] = {raw.x, raw.y, {}, false};
   auto st = touches_.find(raw.id);

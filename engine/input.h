@@ -30,6 +30,9 @@ class Input {
   void dispatchTouch(const RawTouch& raw, double now);
   void dispatchKey(const KeyEvent& e);
   void dispatchSystem(const SystemEvent& e);
+  // To the front-most object under the pointer, or its nearest ancestor, with a wheel listener
+  // that takes it.
+  void dispatchWheel(WheelEvent e);
 
   void setFocus(const DisplayObjectPtr& object, int touchId);
   void releaseFocus(int touchId);

@@ -18,6 +18,9 @@
 //   button.cpp        NewButton; text.cpp NewText; border.cpp NewBorder; input.cpp NewInput
 //   button_parts.cpp  what the push button and the shape button share
 //   shape_button.cpp  NewShapeButton; image.cpp NewImage
+//   label.cpp         NewLabel; slider.cpp NewSlider
+//   custom_list.cpp   NewCustomList: layout, rows, scrollbar (custom_list_scroll.cpp: touch,
+//                     inertia, wheel, lists, deletion, edit mode)
 //   confirm.cpp       Confirm, the dialog
 //   outlined_text.cpp the window caption's outlined text
 //   utf8.cpp          the UTF-8 text functions
@@ -151,6 +154,12 @@ class Toolkit {
   // A modal dialog window with a title, a message and a row of buttons; it closes itself when a
   // button is released.
   WidgetPtr Confirm(const PropsPtr& props);
+  // A one-line caption one frame high with an optional icon; no touches (label.h).
+  WidgetPtr NewLabel(const PropsPtr& props);
+  // A value picked by dragging a knob along a track (slider.h).
+  WidgetPtr NewSlider(const PropsPtr& props);
+  // A scrolling list whose rows show display objects the caller builds (custom_list.h).
+  WidgetPtr NewCustomList(const PropsPtr& props);
   // Twelve copies of one line: a shadow, a ten-piece outline and the front text.
   OutlinedTextPtr createOutlinedText(const GroupPtr& parent, const std::string& text, double x,
                                                          double y, const std::string& font, double size);

@@ -132,6 +132,11 @@ struct WidgetEvent {
   // A confirm dialog's button number and the dialog's data.
   int button = 0;
   Value customData;
+  // A custom list's list and item, the item's index, and the position of a removed item.
+  PropsPtr List;
+  PropsPtr Item;
+  int selectedIndex = 0;
+  int pos = 0;
 };
 
 // Calls the handler stored under `key` of the record, if there is one.
