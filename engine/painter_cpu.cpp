@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "engine/painter_cpu_rows.h"
 
@@ -10,23 +13,39 @@ namespace kx {
 
 namespace {
 
-// A premultiplied copy of a bitmap, kept in its backend slot.
+// A bitmap's pixels premultiplied (a copy, unless the bitmap is opaque and so already is), with
+// each row's span of visible texels; kept in the bitmap's backend slot.
 struct Premultiplied {
-  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> copy;
+  const uint32_t* pixels = nullptr;
   int pitch = 0;
+  std::vector<int32_t> rowSpans;  // first and end of the visible texels, per row
 };
 
 const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   if (b.backendOwner == owner && b.backendVersion == b.version() && b.backendTexture)
     return *static_cast<Premultiplied*>(b.backendTexture.get());
   auto pm = std::make_shared<Premultiplied>();
-  pm->pitch = b.width();
-  pm->pixels.resize(size_t(b.width()) * b.height());
-  for (int y = 0; y < b.height(); ++y) {
+  pm->rowSpans.resize(size_t(b.height()) * 2);
+  if (b.opaque()) {
+    pm->pixels = b.pixels();
+    pm->pitch = b.pitchPixels();
+    for (int y = 0; y < b.height(); ++y) pm->rowSpans[2 * size_t(y) + 1] = b.width();
+  } else {
+    pm->pitch = b.width();
+    pm->copy.resize(size_t(b.width()) * b.height());
+    pm->pixels = pm->copy.data();
+  }
+  for (int y = 0; y < b.height() && !b.opaque(); ++y) {
     const uint32_t* src = b.pixels() + size_t(y) * b.pitchPixels();
-    uint32_t* dst = pm->pixels.data() + size_t(y) * pm->pitch;
+    uint32_t* dst = pm->copy.data() + size_t(y) * pm->pitch;
+    int first = b.width(), end = 0;
     for (int x = 0; x < b.width(); ++x) {
       const uint32_t v = src[x], a = v >> 24;
+      if (a) {
+        first = std::min(first, x);
+        end = x + 1;
+      }
       if (a == 255) {
         dst[x] = v;
         continue;
@@ -38,6 +57,8 @@ const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
       };
       dst[x] = (a << 24) | (times((v >> 16) & 0xFF) << 16) | (times((v >> 8) & 0xFF) << 8) | times(v & 0xFF);
     }
+    pm->rowSpans[2 * size_t(y)] = first < end ? first : 0;
+    pm->rowSpans[2 * size_t(y) + 1] = end;
   }
   b.backendTexture = pm;
   b.backendOwner = owner;
@@ -49,8 +70,17 @@ const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
 
 void CpuPainter::prepare(const Bitmap& bitmap) { premultipliedOf(bitmap, this); }
 
+int CpuPainter::usableCpus() {
+#ifdef __linux__
+  // hardware_concurrency counts the machine's CPUs, not the ones this process is allowed.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 CpuPainter::CpuPainter(int threads) {
-  int n = threads > 0 ? threads : int(std::thread::hardware_concurrency());
+  int n = threads > 0 ? threads : usableCpus();
   n = std::clamp(n, 1, 4);
   for (int i = 1; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
 }
@@ -70,10 +100,10 @@ void CpuPainter::beginFrame(int w, int h) {
     w_ = w;
     h_ = h;
   }
-  if (frame_) {
-    for (int y = 0; y < h_; ++y) std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels(), w_, 0xFF000000u);
-  }
+  // The clearing is done with the draws, band by band, unless a draw covers the frame first.
+  clearFirst_ = true;
   commands_.clear();
+  pixelsCovered_ = 0;
   setClip(nullptr);
 }
 
@@ -105,8 +135,9 @@ void CpuPainter::draw(const DrawQuad& q) {
   if (q.bitmap) {
     const Premultiplied& pm = premultipliedOf(*q.bitmap, this);
     c.bitmap = q.bitmap;
-    c.src = pm.pixels.data();
+    c.src = pm.pixels;
     c.pitch = pm.pitch;
+    c.rowSpans = pm.rowSpans.data();
     src = src.intersect({0, 0, double(q.bitmap->width()), double(q.bitmap->height())});
     if (src.empty()) return;
   } else {
@@ -150,12 +181,30 @@ void CpuPainter::draw(const DrawQuad& q) {
     c.bilinear = !aligned;
     c.copy = aligned && q.bitmap->opaque() && c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256 &&
              q.blend == BlendMode::normal;
+    c.opaque = q.bitmap->opaque() && c.fa == 256 && q.blend == BlendMode::normal;
+  } else {
+    c.opaque = c.solid >> 24 == 255 && q.blend == BlendMode::normal;
+  }
+  c.straight = c.b == 0 && c.c == 0;
+  if (c.straight) {
+    fitStraightBox(c);
+    if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+  }
+  // An opaque draw over the whole frame hides every draw before it, and the clearing.
+  if (c.straight && c.opaque && c.x0 == 0 && c.y0 == 0 && c.x1 == w_ && c.y1 == h_) {
+    commands_.clear();
+    clearFirst_ = false;
   }
   commands_.push_back(c);
 }
 
 void CpuPainter::runBands(int firstRow, int lastRow) {
-  for (const auto& c : commands_) runCommand(c, *frame_, firstRow, lastRow);
+  if (clearFirst_)
+    for (int y = firstRow; y < lastRow; ++y)
+      std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels(), w_, 0xFF000000u);
+  uint64_t covered = 0;
+  for (const auto& c : commands_) covered += runCommand(c, *frame_, firstRow, lastRow);
+  pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);
 }
 
 void CpuPainter::workerLoop() {
@@ -178,7 +227,7 @@ void CpuPainter::workerLoop() {
 
 void CpuPainter::endFrame() {
   if (!frame_) return;
-  if (!commands_.empty()) {
+  if (!commands_.empty() || clearFirst_) {
     if (workers_.empty()) {
       runBands(0, h_);
     } else {
@@ -199,6 +248,7 @@ void CpuPainter::endFrame() {
     }
   }
   commands_.clear();
+  pixelsDrawn_ = pixelsCovered_.load(std::memory_order_relaxed);
   haveFrame_ = true;
 }
 

@@ -4,6 +4,7 @@
 // bilinearly unless copied pixel for pixel; "screen" blending is exact.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -15,7 +16,7 @@ namespace kx {
 
 class CpuPainter : public Painter {
  public:
-  // threads 0: as many as the machine has, at most 4.
+  // threads 0: as many as the process may run on (its CPU affinity), at most 4.
   explicit CpuPainter(int threads = 0);
   ~CpuPainter() override;
 
@@ -31,6 +32,12 @@ class CpuPainter : public Painter {
   int frameHeight() const override { return h_; }
   // The finished frame itself (valid until the next beginFrame).
   const Bitmap* frame() const { return frame_.get(); }
+  // Frame pixels covered by the draws of the last frame, each as often as it was drawn on: the
+  // frame's work in full-screen layers is this over width × height.
+  uint64_t pixelsDrawn() const { return pixelsDrawn_; }
+  int threads() const { return int(workers_.size()) + 1; }
+  // The CPUs this process may run on.
+  static int usableCpus();
 
   struct Command;
 
@@ -43,6 +50,9 @@ class CpuPainter : public Painter {
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
   std::vector<Command> commands_;
   bool haveFrame_ = false;
+  bool clearFirst_ = true;  // the frame still has to be cleared before the draws
+  uint64_t pixelsDrawn_ = 0;
+  std::atomic<uint64_t> pixelsCovered_{0};
 
   // Band workers: each frame hands out bands through a shared counter.
   std::vector<std::thread> workers_;

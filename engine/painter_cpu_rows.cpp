@@ -87,6 +87,34 @@ void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
   }
 }
 
+}  // namespace
+
+// Every kernel is inlined into runCommand, which is built for several instruction sets; the loader
+// picks the best one the processor has when the program starts.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define KX_ROW_KERNELS __attribute__((target_clones("arch=x86-64-v3", "sse4.2", "default"), flatten))
+#else
+#define KX_ROW_KERNELS
+#endif
+
+void fitStraightBox(Command& c) {
+  int xs, xe, ys, ye;
+  spanOf(c.a, c.tx, c.fx0, c.fx1, xs, xe);
+  spanOf(c.d, c.ty, c.fy0, c.fy1, ys, ye);
+  c.x0 = std::max(c.x0, xs);
+  c.x1 = std::min(c.x1, xe);
+  c.y0 = std::max(c.y0, ys);
+  c.y1 = std::min(c.y1, ye);
+}
+
+namespace {
+
+// The texels of source row y, within the draw's source columns, that are not transparent.
+inline void opaqueColumns(const Command& c, int y, int& first, int& end) {
+  first = std::max(c.sx0, c.rowSpans[2 * y]);
+  end = std::min(c.sx1, c.rowSpans[2 * y + 1]);
+}
+
 // Whether 16.16 positions from f0 to f1 fit the 32-bit lanes of the four-pixel loops.
 inline bool fitsLanes(int64_t f0, int64_t f1) {
   constexpr int64_t kLimit = int64_t(1) << 30;
@@ -257,11 +285,21 @@ void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool 
     std::memcpy(row + xs, s + sx, size_t(xe - xs) * 4);
     return;
   }
+  // Only the pixels over the row's visible texels; the transparent borders change nothing.
+  int first, end;
+  opaqueColumns(c, sy, first, end);
+  if (first >= end) return;
+  const int from = std::max(xs, xs + first - sx), to = std::min(xe, xs + end - sx);
+  if (from >= to) return;
+  const int shift = from - xs;
+  xs = from;
+  xe = to;
+  const int sxFrom = sx + shift;
   int x = xs;
 #ifdef __SSE2__
   const V factors = tintFactors(c);
   for (; x + 4 <= xe; x += 4) {
-    const int i = sx + (x - xs);
+    const int i = sxFrom + (x - xs);
     if (i < c.sx0 || i + 4 > c.sx1) break;  // the rest, if any, pixel by pixel
     const V v = load4(s + i);
     if (allZero(v)) continue;
@@ -274,7 +312,7 @@ void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool 
   }
 #endif
   for (; x < xe; ++x) {
-    uint32_t p = s[std::clamp(sx + (x - xs), c.sx0, c.sx1 - 1)];
+    uint32_t p = s[std::clamp(sxFrom + (x - xs), c.sx0, c.sx1 - 1)];
     if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
     if (p) row[x] = blendPixel(Mode, row[x], p);
   }
@@ -292,6 +330,26 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   int iy1 = iy + 1;
   if (iy < c.sy0) iy = iy1 = c.sy0, wy = 0;
   if (iy1 > maxY) iy1 = maxY, iy = std::min(iy, maxY);
+  // The visible texels of the two rows; a pixel reads texels ix and ix + 1 with
+  // ix = floor(a (x + 0.5) + tx − 0.5), so it shows something only for ix in [first − 1, end − 1].
+  int first, end, first1, end1;
+  opaqueColumns(c, iy, first, end);
+  if (wy) {
+    opaqueColumns(c, iy1, first1, end1);
+    if (first1 < end1) {
+      if (first >= end) first = first1, end = end1;
+      else first = std::min(first, first1), end = std::max(end, end1);
+    }
+  }
+  if (first >= end) return;
+  {
+    // Pixel positions where ix reaches first − 1 and end, one pixel of slack each way for rounding.
+    const double p0 = (first - 1 - c.tx + 0.5) / c.a - 0.5, p1 = (end - c.tx + 0.5) / c.a - 0.5;
+    const double from = std::min(p0, p1) - 1, to = std::max(p0, p1) + 2;
+    if (from > xs) xs = int(std::min<double>(xe, std::ceil(from)));
+    if (to < xe) xe = int(std::max<double>(xs, std::floor(to)));
+    if (xs >= xe) return;
+  }
   const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
   const int64_t dfx = int64_t(std::llround(c.a * 65536));
   int64_t fx = int64_t(std::llround(ux * 65536));
@@ -334,7 +392,9 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
       const V pairs = weightPairs(f);
       const V lo16 = wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs)));
       const V hi16 = wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs)));
-      store4(row + x, blend4<Mode>(load4(row + x), lo16, hi16));
+      // An opaque picture replaces what lies below: nothing to read or blend.
+      if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo16, hi16));
+      else store4(row + x, blend4<Mode>(load4(row + x), lo16, hi16));
     }
     fx += dfx * (x - xs);
   }
@@ -428,16 +488,22 @@ void runRow(const Command& c, uint32_t* row, int y, int xs, int xe) {
 
 }  // namespace
 
-void runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
+KX_ROW_KERNELS uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
   const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
+  uint64_t covered = 0;
   for (int y = y0; y < y1; ++y) {
-    const double py = y + 0.5;
-    // Pixels whose centre falls inside the source rectangle.
-    int ax, ae, bx, be;
-    spanOf(c.a, c.c * py + c.tx, c.fx0, c.fx1, ax, ae);
-    spanOf(c.b, c.d * py + c.ty, c.fy0, c.fy1, bx, be);
-    const int xs = std::max({c.x0, ax, bx}), xe = std::min({c.x1, ae, be});
-    if (xs >= xe) continue;
+    int xs = c.x0, xe = c.x1;
+    if (!c.straight) {
+      // Pixels whose centre falls inside the source rectangle.
+      const double py = y + 0.5;
+      int ax, ae, bx, be;
+      spanOf(c.a, c.c * py + c.tx, c.fx0, c.fx1, ax, ae);
+      spanOf(c.b, c.d * py + c.ty, c.fy0, c.fy1, bx, be);
+      xs = std::max({c.x0, ax, bx});
+      xe = std::min({c.x1, ae, be});
+      if (xs >= xe) continue;
+    }
+    covered += uint64_t(xe - xs);
     uint32_t* row = frame.pixels() + size_t(y) * frame.pitchPixels();
     switch (c.blend) {
       case BlendMode::normal: runRow<BlendMode::normal>(c, row, y, xs, xe); break;
@@ -446,6 +512,7 @@ void runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int r
       case BlendMode::screen: runRow<BlendMode::screen>(c, row, y, xs, xe); break;
     }
   }
+  return covered;
 }
 
 }  // namespace kx

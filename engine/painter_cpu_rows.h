@@ -22,10 +22,19 @@ struct CpuPainter::Command {
   uint32_t solid = 0;                               // premultiplied colour of a solid quad
   BlendMode blend = BlendMode::normal;
   bool bilinear = false;
-  bool copy = false;  // an opaque picture copied pixel for pixel
+  bool copy = false;     // an opaque picture copied pixel for pixel
+  bool opaque = false;   // every pixel it draws is opaque and replaces what lies below (normal blend)
+  bool straight = false;  // neither turned nor sheared: x0..x1, y0..y1 are exactly the pixels covered
+  // Per source row, the texels [first, end) outside which the row is wholly transparent (premultiplied
+  // zero); nullptr for a solid quad.
+  const int32_t* rowSpans = nullptr;
 };
 
-// Applies one draw to the frame rows [rowStart, rowEnd).
-void runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
+// Narrows the pixel box of a draw that is neither turned nor sheared to exactly the pixels whose
+// centres fall inside its source rectangle, once for all its rows.
+void fitStraightBox(CpuPainter::Command& c);
+
+// Applies one draw to the frame rows [rowStart, rowEnd); returns how many pixels it covered there.
+uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
 
 }  // namespace kx

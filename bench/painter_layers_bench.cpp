@@ -1,0 +1,199 @@
+// The CPU painter beside the blend floor, in full-screen layers. Three moments of the headless app
+// at 720 × 1280: the title, quiet play, and the busiest frame of a stage-up (the UFO's arrival,
+// beam and flight, with the line effects). Each frame's work is counted in layers (pixels covered by
+// its draws over the frame's area), then the painter is timed on one thread and on its pool, and
+// the floor is timed over the same area: a saturating add of a constant, and a tinted add of a
+// picture (each source pixel times a factor, then a saturating add), the least any blending
+// painter must do per pixel. Both floors are built for the machine's best instruction set.
+//
+//   kx_painter_layers_bench [repeats]      run under `taskset -c 0,1` for the two-core figures
+#include <immintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/painter_cpu.h"
+#include "engine/render.h"
+#include "tools/sim/script.h"
+
+namespace {
+
+using namespace kx;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kW = 720, kH = 1280;
+constexpr size_t kFramePixels = size_t(kW) * kH;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// [SECTION] The floor
+
+__attribute__((target("avx2"))) void saturatingAddAvx2(uint8_t* d, size_t bytes) {
+  const __m256i k = _mm256_set1_epi32(0x00030201);
+  for (size_t i = 0; i + 32 <= bytes; i += 32) {
+    auto* p = reinterpret_cast<__m256i*>(d + i);
+    _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), k));
+  }
+}
+
+void saturatingAddSse2(uint8_t* d, size_t bytes) {
+  const __m128i k = _mm_set1_epi32(0x00030201);
+  for (size_t i = 0; i + 16 <= bytes; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), k));
+  }
+}
+
+__attribute__((target("avx2"))) void tintedAddAvx2(uint8_t* d, const uint8_t* s, size_t bytes) {
+  const __m256i f = _mm256_set1_epi64x(0x00C000A000800060);
+  const __m256i zero = _mm256_setzero_si256();
+  for (size_t i = 0; i + 32 <= bytes; i += 32) {
+    auto* p = reinterpret_cast<__m256i*>(d + i);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), f), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), f), 8);
+    _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), _mm256_packus_epi16(lo, hi)));
+  }
+}
+
+void tintedAddSse2(uint8_t* d, const uint8_t* s, size_t bytes) {
+  const __m128i f = _mm_set1_epi64x(0x00C000A000800060);
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i + 16 <= bytes; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(d + i);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), f), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), f), 8);
+    _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), _mm_packus_epi16(lo, hi)));
+  }
+}
+
+struct Floor {
+  double addMs = 0, tintedMs = 0;  // per full-screen layer, one thread
+  const char* isa = "";
+};
+
+Floor measureFloor(int repeats) {
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  std::vector<uint8_t> frame(kFramePixels * 4, 16), layer(kFramePixels * 4);
+  for (size_t i = 0; i < layer.size(); ++i) layer[i] = uint8_t(i * 37 >> 3);
+  constexpr int kLayers = 10;
+  std::vector<double> add, tinted;
+  for (int r = 0; r < repeats; ++r) {
+    auto t0 = Clock::now();
+    for (int k = 0; k < kLayers; ++k)
+      avx2 ? saturatingAddAvx2(frame.data(), frame.size()) : saturatingAddSse2(frame.data(), frame.size());
+    add.push_back(msSince(t0) / kLayers);
+    t0 = Clock::now();
+    for (int k = 0; k < kLayers; ++k)
+      avx2 ? tintedAddAvx2(frame.data(), layer.data(), frame.size())
+           : tintedAddSse2(frame.data(), layer.data(), frame.size());
+    tinted.push_back(msSince(t0) / kLayers);
+  }
+  std::printf("(floor checksum %u)\n", unsigned(frame[12345]));
+  return {median(add), median(tinted), avx2 ? "avx2" : "sse2"};
+}
+
+// [SECTION] The app's moments
+
+bool steps(sim::ScriptRunner& runner, const std::string& script) {
+  std::istringstream in(script);
+  if (runner.run(in, "bench")) return true;
+  std::fprintf(stderr, "%s\n", runner.error().c_str());
+  return false;
+}
+
+struct Timing {
+  double layers = 0, oneThreadMs = 0, poolMs = 0;
+};
+
+// The current tree drawn `repeats` times on one thread and on the pool (medians).
+Timing timeFrame(Engine& engine, CpuPainter& one, CpuPainter& pool, int repeats) {
+  Timing t;
+  std::vector<double> a, b;
+  // Each painter keeps its own converted copies of the pictures, so each one draws its repeats in a
+  // row (the first pays for the copies; the median leaves it out).
+  for (CpuPainter* p : {&one, &pool})
+    for (int r = 0; r < repeats; ++r) {
+      const auto t0 = Clock::now();
+      p->beginFrame(kW, kH);
+      renderTree(*p, *engine.stage(), kW, kH);
+      p->endFrame();
+      (p == &one ? a : b).push_back(msSince(t0));
+    }
+  t.layers = double(one.pixelsDrawn()) / double(kFramePixels);
+  t.oneThreadMs = median(a);
+  t.poolMs = median(b);
+  return t;
+}
+
+// Frames of a moment, each timed; the one with the most layers is kept.
+Timing busiestOf(sim::ScriptRunner& runner, CpuPainter& one, CpuPainter& pool, int frames, int repeats) {
+  Timing best;
+  for (int i = 0; i < frames; ++i) {
+    if (!steps(runner, "frames 1\n")) break;
+    one.beginFrame(kW, kH);
+    renderTree(one, *runner.engine()->stage(), kW, kH);
+    one.endFrame();
+    if (double(one.pixelsDrawn()) / double(kFramePixels) <= best.layers) continue;
+    best = timeFrame(*runner.engine(), one, pool, repeats);
+  }
+  return best;
+}
+
+const char* kToGame =
+    "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\nwait 2900\ngame-set fallInterval 1e12\n"
+    "wait 1500\n";
+
+// One row short of the stage; the drop clears a row under two ragged ones, and the UFO comes.
+const char* kStageUp =
+    "game-set lines 11\nwell 17 #.##.#....\nwell 18 .##.##....\nwell 19 ######....\nbrick 1 7 1\nkey space\n";
+
+void row(const char* scene, const Timing& t, const Floor& f, int threads) {
+  const double perLayer = t.layers > 0 ? t.oneThreadMs / t.layers : 0;
+  const double poolPerLayer = t.layers > 0 ? t.poolMs / t.layers : 0;
+  std::printf("%-14s %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx\n", scene, t.layers, t.oneThreadMs, perLayer,
+              perLayer / f.tintedMs, t.poolMs, poolPerLayer, poolPerLayer * threads / f.tintedMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+  const Floor f = measureFloor(repeats);
+  CpuPainter one(1), pool(0);
+
+  // One app at a time: the engine is a single instance.
+  const auto moment = [&](std::initializer_list<const char*> scripts, int frames, Timing& t) {
+    sim::ScriptRunner runner;
+    for (const char* script : scripts)
+      if (!steps(runner, script)) return false;
+    t = busiestOf(runner, one, pool, frames, repeats);
+    return true;
+  };
+  Timing tt, tp, tb;
+  if (!moment({"seed 11\nwait 4200\n"}, 30, tt) || !moment({kToGame}, 30, tp) || !moment({kToGame, kStageUp}, 120, tb))
+    return 1;
+
+  std::printf("\nCPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
+              "tinted add %.3f ms\n\n",
+              CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
+  std::printf("%-14s %6s %9s %9s %8s %9s %9s %8s\n", "moment", "layers", "1thr ms", "ms/layer", "/floor", "pool ms",
+              "ms/layer", "/floor");
+  row("title", tt, f, pool.threads());
+  row("quiet play", tp, f, pool.threads());
+  row("busiest", tb, f, pool.threads());
+  std::printf("\n/floor: the painter's ms per layer over the tinted-add floor's (pool: times its threads, so "
+              "1.0 means each thread is at the floor)\n");
+  return 0;
+}
