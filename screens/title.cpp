@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/ads.h"
 #include "core/bricks.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -159,8 +160,10 @@ void TitleScreen::create() {
 
   fadeOut();
 
-  // The connectivity check with the leaderboard request, and the banner, come here with the
-  // leaderboard and the ads.
+  // The connectivity check with the leaderboard request comes here with the leaderboard.
+
+  // The banner at the bottom (nothing in the ad-free edition).
+  if (Ad) Ad->showBannerAd("bottom");
 
   updateListener_ = engine->addFrameListener([this](double) { update(); });
 }
@@ -283,7 +286,8 @@ void TitleScreen::cleanUp() {
   soundTimers_.clear();
   // The score list goes here with the leaderboard. Every window goes, and any dialog open on top.
   if (GUI) GUI->RemoveAllWidgets();
-  // The banner and the news icon go here with the ads and the news.
+  if (Ad) Ad->hideBannerAd();
+  // The news icon goes here with the news.
 
   delGroup(GrpFlares);
   delGroup(GrpBricks);
