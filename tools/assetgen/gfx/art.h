@@ -20,6 +20,10 @@ void addSheet2Jobs(std::vector<Job>& jobs);
 void addPictureJobs(std::vector<Job>& jobs);
 void addBackgroundJobs(std::vector<Job>& jobs);
 void addThemeJobs(std::vector<Job>& jobs);
+// The application icon, icons/hicolor/NxN/apps/<kIconName>.png for each size (the install ships them).
+void addIconJobs(std::vector<Job>& jobs);
+inline constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+inline constexpr const char* kIconName = "net.korvalux.Korvalux";
 
 // A cell face, designs 1..6, light grey artwork on transparent, `size` pixels square.
 std::unique_ptr<Canvas> brickFace(int design, int size);

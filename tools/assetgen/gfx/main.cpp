@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   gfx::addBackgroundJobs(jobs);
   gfx::addSheet2Jobs(jobs);
   gfx::addPictureJobs(jobs);
+  gfx::addIconJobs(jobs);
 
   std::error_code ec;
   for (const gfx::Job& job : jobs) {
