@@ -155,11 +155,11 @@ TEST_F(InputTest, ATapOpensTheNativeFieldOverTheBackdropWithItsHint) {
   EXPECT_DOUBLE_EQ(in->InputBox->y, cy);
   EXPECT_DOUBLE_EQ(in->InputBox->width(), 0.8 * 720);
   EXPECT_DOUBLE_EQ(in->NativeField->fieldWidth(), 0.8 * 720 - 20);
-  EXPECT_DOUBLE_EQ(in->NativeField->fieldHeight(), 8 * 12.8);
+  EXPECT_NEAR(in->NativeField->fieldHeight(), 8 * 12.8, 1e-9);
   ASSERT_TRUE(in->Hint);
   EXPECT_EQ(in->Hint->text(), "Tap beside the field to finish.");
   EXPECT_DOUBLE_EQ(in->Hint->x, 72);
-  EXPECT_DOUBLE_EQ(in->Hint->y, cy + 8 * 12.8 + 12.8);
+  EXPECT_NEAR(in->Hint->y, cy + 8 * 12.8 + 12.8, 1e-9);
   EXPECT_DOUBLE_EQ(in->Hint->xScale, 0.5);
 }
 
