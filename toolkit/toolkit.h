@@ -24,6 +24,8 @@
 //   confirm.cpp       Confirm, the dialog
 //   outlined_text.cpp the window caption's outlined text
 //   utf8.cpp          the UTF-8 text functions
+//   keyboard.cpp      the on-screen keyboard (keyboard_keys.cpp: layout, keys and popups;
+//                     keyboard_typing.cpp: key touches, typing into the target)
 #pragma once
 
 #include <functional>
@@ -61,6 +63,10 @@ struct ParentArea {
 };
 
 class Window;
+class KeyboardKey;
+struct OnScreenKeyboard;
+// The on-screen keyboard's settings when a caller gives none (keyboard_keys.cpp).
+Props keyboardDefaults();
 
 class Toolkit {
  public:
@@ -168,6 +174,24 @@ class Toolkit {
   void raiseFader();
   void releaseModal();
 
+  // [SECTION] The on-screen keyboard (keyboard.h)
+  // Closes a shown keyboard at once, builds one from `settings` (completed in place from
+  // KeyboardDefaults) and slides it in.
+  void Keyboard_Show(const PropsPtr& settings);
+  // The keyboard with the default settings, typing into an input field.
+  void ShowKeyboard(Widget& input);
+  // Closes the keyboard, sliding it out with `animate`; nothing while none is shown or closing.
+  void Keyboard_Remove(bool animate = false);
+  // True while a keyboard exists, also while it slides out.
+  bool Keyboard_Open() const { return Keyboard != nullptr; }
+  void Keyboard_ShowPage(int page);
+  // 0 lower case, 1 upper case for the next character only, 2 caps lock.
+  void Keyboard_ChangeCase(int keyCase);
+  void _CreateKeyPage(OnScreenKeyboard& kb, int page, const Value& layout);
+  bool _OnKeyTouch(KeyboardKey& key, const TouchEvent& e);
+  void _onKeyboardTimer();
+  void _Keyboard_Remove();
+
   // [SECTION] Module state (names as the toolkit has always used them)
   Props Defaults;
   std::map<std::string, Theme> Themes;
@@ -187,6 +211,12 @@ class Toolkit {
   double physicalW = 720, physicalH = 1280, top = 0, bottom = 1280, left = 0, right = 720;
   std::vector<std::string> allowedOrientations{"landscapeRight", "landscapeLeft", "portrait",
                                                "portraitUpsideDown"};
+  Props KeyboardDefaults = keyboardDefaults();
+  // The keyboard while one exists.
+  std::shared_ptr<OnScreenKeyboard> Keyboard;
+  // For touch screens without a keyboard: a tap on an input field opens the on-screen keyboard
+  // instead of the native text field. Off on the desktop unless the app turns it on.
+  bool useOnScreenKeyboard = false;
 
   // The native text input of input fields: opening it for a field, and closing it (committing
   // its text); input fields fill these in.

@@ -128,8 +128,11 @@ bool Toolkit::_OnWidgetTouch(Widget& w, const TouchEvent& e) {
   }
 
   // Ended or cancelled.
-  // A release over an input field opens its native text input, with the keyboard focus.
-  if (inside && w.typ == TYPE_INPUT && !(*props)["disableInput"].isTrue() && Input.expired() && openInput)
+  // A release over an input field opens its native text input, with the keyboard focus (on a
+  // touch screen without a keyboard, the on-screen keyboard instead).
+  if (useOnScreenKeyboard && inside && w.typ == TYPE_INPUT && !(*props)["disableInput"].isTrue())
+    ShowKeyboard(w);
+  else if (inside && w.typ == TYPE_INPUT && !(*props)["disableInput"].isTrue() && Input.expired() && openInput)
     openInput(w);
   w.inside = inside;
   releaseTouch(w, &w, e.id);
