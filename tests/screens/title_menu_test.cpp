@@ -116,6 +116,35 @@ TEST_F(TitleMenuTest, TheMenuIsLaidOutInItsOrder_AsItsWindowSays) {
   }
 }
 
+TEST_F(TitleMenuTest, TheAdSupportedEditionOffersRemoveAds_WhoseYesOpensTheStoreListing) {
+  startTitle();
+  EXPECT_FALSE(widget("BUT_REMOVEADS"));
+  asv = true;
+  Title->create();
+  run({"wait 1200"});
+  const WidgetPtr removeAds = widget("BUT_REMOVEADS");
+  ASSERT_TRUE(removeAds);
+  EXPECT_EQ(removeAds->Props->text("caption"), "REMOVE ADS");
+  EXPECT_EQ(removeAds->Props->num("icon"), 12);
+  EXPECT_GT(removeAds->Shape.Y(), widget("BUT_EXIT")->Shape.Y());
+  EXPECT_LT(removeAds->Shape.Y(), widget("BUT_WEBSITE")->Shape.Y());
+
+  // NO only closes the upsell; YES opens the store listing too.
+  for (int button : {2, 1}) {
+    SCOPED_TRACE(button);
+    const int before = GUI->widgetCount;
+    run({"tap BUT_REMOVEADS", "wait 800"});
+    const std::string dialog = "AlertWin" + std::to_string(before);
+    ASSERT_TRUE(widget(dialog));
+    EXPECT_EQ(widget(dialog)->Props->text("caption"), "AD FREE");
+    EXPECT_EQ(widget(dialog + "_BUT1")->Props->num("icon"), 15);
+    EXPECT_EQ(widget(dialog + "_BUT2")->Props->num("icon"), 16);
+    run({"tap " + dialog + "_BUT" + std::to_string(button)});
+    EXPECT_FALSE(widget(dialog));
+    EXPECT_EQ(runner.engine()->device().lastUrl(), button == 1 ? "https://www.korvalux.net/store/" : "");
+  }
+}
+
 TEST_F(TitleMenuTest, TheWebSiteOpensInGermanForGermanAndInEnglishForEveryOtherLanguage) {
   struct Case {
     const char* lang;
