@@ -142,7 +142,7 @@ void CpuPainter::draw(const DrawQuad& q) {
     if (src.empty()) return;
   } else {
     src = {0, 0, 1, 1};
-    auto ch = [&](uint32_t fct) { return std::min<uint32_t>(255, fct * 255 / 256); };
+    auto ch = [&](uint32_t fct) { return std::min<uint32_t>(255, (fct * 255 + 128) / 256); };
     c.solid = (ch(c.fa) << 24) | (ch(c.fr) << 16) | (ch(c.fg) << 8) | ch(c.fb);
   }
   if (q.dst.empty()) return;

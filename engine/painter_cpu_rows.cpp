@@ -19,16 +19,18 @@ namespace {
 
 using Command = CpuPainter::Command;
 
+// Products of 8-bit values and 0..256 factors are rounded, not cut: cutting loses half a level per
+// step on average, and stacked additive layers add those losses up into a visibly darker picture.
 inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t w) {  // w 0..256 towards q
-  const uint32_t rb = (((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-  const uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
+  const uint32_t rb = (((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w) + 0x00800080u) & 0xFF00FF00u;
   return rb | ag;
 }
 
 // Multiplies each channel of a premultiplied pixel by a factor 0..256.
 inline uint32_t scalePixel(uint32_t p, uint32_t fa, uint32_t fr, uint32_t fg, uint32_t fb) {
-  return ((((p >> 24) * fa) >> 8) << 24) | (((((p >> 16) & 0xFF) * fr) >> 8) << 16) |
-         (((((p >> 8) & 0xFF) * fg) >> 8) << 8) | (((p & 0xFF) * fb) >> 8);
+  return ((((p >> 24) * fa + 128) >> 8) << 24) | (((((p >> 16) & 0xFF) * fr + 128) >> 8) << 16) |
+         (((((p >> 8) & 0xFF) * fg + 128) >> 8) << 8) | (((p & 0xFF) * fb + 128) >> 8);
 }
 
 inline uint32_t blendPixel(BlendMode mode, uint32_t d, uint32_t s) {
@@ -36,9 +38,12 @@ inline uint32_t blendPixel(BlendMode mode, uint32_t d, uint32_t s) {
   switch (mode) {
     case BlendMode::normal: {
       if (sa == 255) return s;
-      const uint32_t inv = 256 - (sa + (sa >> 7));
-      const uint32_t rb = (((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
-      const uint32_t g = (((d & 0x0000FF00u) * inv) >> 8) & 0x0000FF00u;
+      // d × (255 − sa) / 255, rounded, on red and blue at once and on green.
+      const uint32_t inv = 255 - sa;
+      const uint32_t trb = (d & 0x00FF00FFu) * inv + 0x00800080u;
+      const uint32_t rb = ((trb + ((trb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+      const uint32_t tg = ((d >> 8) & 0xFFu) * inv + 0x80u;
+      const uint32_t g = ((tg + (tg >> 8)) & 0xFF00u);
       return 0xFF000000u | ((rb | g) + (s & 0x00FFFFFFu));
     }
     case BlendMode::add: {
@@ -133,14 +138,17 @@ inline V load2(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<cons
 inline V loWords(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline V hiWords(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
 
+// Half of 256 in each 16-bit lane, for rounding products down by 8 bits.
+inline V kHalf() { return _mm_set1_epi16(128); }
+
 // a + (b − a)·w / 256 on 16-bit channels, w 0..256 per lane.
 inline V mix16(V a, V b, V w) {
   const V inv = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, w)), 8);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, w)), kHalf()), 8);
 }
 
 // Channels times factors / 256 (the tint).
-inline V scale16(V v, V factors) { return _mm_srli_epi16(_mm_mullo_epi16(v, factors), 8); }
+inline V scale16(V v, V factors) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factors), kHalf()), 8); }
 
 inline V tintFactors(const Command& c) {
   return _mm_setr_epi16(short(c.fb), short(c.fg), short(c.fr), short(c.fa), short(c.fb), short(c.fg), short(c.fr),
@@ -164,7 +172,10 @@ inline V mixAcross(V t, V pair) {
 }
 
 // Two results of mixAcross as the 16-bit channels of two pixels.
-inline V wordsOf(V p0, V p1) { return _mm_packs_epi32(_mm_srli_epi32(p0, 8), _mm_srli_epi32(p1, 8)); }
+inline V wordsOf(V p0, V p1) {
+  const V half = _mm_set1_epi32(128);
+  return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(p0, half), 8), _mm_srli_epi32(_mm_add_epi32(p1, half), 8));
+}
 
 template <int K>
 inline V lane(V v) {
@@ -216,12 +227,9 @@ inline V blend4(V d, V lo, V hi) {
     };
     r = _mm_packus_epi16(part(loWords(d), lo), part(hiWords(d), hi));
   } else {
-    const auto inverse = [](V v) {
-      const V a = alphaWords(v);
-      return _mm_sub_epi16(_mm_set1_epi16(256), _mm_add_epi16(a, _mm_srli_epi16(a, 7)));
-    };
-    const V dl = _mm_srli_epi16(_mm_mullo_epi16(loWords(d), inverse(lo)), 8);
-    const V dh = _mm_srli_epi16(_mm_mullo_epi16(hiWords(d), inverse(hi)), 8);
+    const auto inverse = [](V v) { return _mm_sub_epi16(_mm_set1_epi16(255), alphaWords(v)); };
+    const V dl = div255(_mm_mullo_epi16(loWords(d), inverse(lo)));
+    const V dh = div255(_mm_mullo_epi16(hiWords(d), inverse(hi)));
     r = _mm_adds_epu8(_mm_packus_epi16(dl, dh), _mm_packus_epi16(lo, hi));
   }
   return _mm_or_si128(r, _mm_set1_epi32(int(0xFF000000u)));
@@ -318,10 +326,14 @@ void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool 
   }
 }
 
-// A picture scaled but not turned: the source row pair is mixed (and tinted) once into a line,
-// then sampled across.
-template <BlendMode Mode>
-void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
+// Where frame row y samples a scaled picture: rows iy and iy1 of the source, wy (0..255) of the way
+// towards iy1.
+struct SourceRows {
+  int iy, iy1;
+  uint32_t wy;
+};
+
+SourceRows sourceRowsOf(const Command& c, int y) {
   const double uy = c.d * (y + 0.5) + c.ty - 0.5;
   int iy = int(std::floor(uy));
   uint32_t wy = uint32_t(std::lround((uy - iy) * 256));
@@ -330,26 +342,37 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   int iy1 = iy + 1;
   if (iy < c.sy0) iy = iy1 = c.sy0, wy = 0;
   if (iy1 > maxY) iy1 = maxY, iy = std::min(iy, maxY);
-  // The visible texels of the two rows; a pixel reads texels ix and ix + 1 with
-  // ix = floor(a (x + 0.5) + tx − 0.5), so it shows something only for ix in [first − 1, end − 1].
+  return {iy, iy1, wy};
+}
+
+// Narrows [xs, xe) to the pixels that read a visible texel of the given source rows; false when
+// none does. A pixel reads texels ix and ix + 1 with ix = floor(a (x + 0.5) + tx − 0.5), so it
+// shows something only for ix in [first − 1, end − 1].
+bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe) {
   int first, end, first1, end1;
   opaqueColumns(c, iy, first, end);
-  if (wy) {
+  if (iy1 != iy) {
     opaqueColumns(c, iy1, first1, end1);
     if (first1 < end1) {
       if (first >= end) first = first1, end = end1;
       else first = std::min(first, first1), end = std::max(end, end1);
     }
   }
-  if (first >= end) return;
-  {
-    // Pixel positions where ix reaches first − 1 and end, one pixel of slack each way for rounding.
-    const double p0 = (first - 1 - c.tx + 0.5) / c.a - 0.5, p1 = (end - c.tx + 0.5) / c.a - 0.5;
-    const double from = std::min(p0, p1) - 1, to = std::max(p0, p1) + 2;
-    if (from > xs) xs = int(std::min<double>(xe, std::ceil(from)));
-    if (to < xe) xe = int(std::max<double>(xs, std::floor(to)));
-    if (xs >= xe) return;
-  }
+  if (first >= end) return false;
+  // Pixel positions where ix reaches first − 1 and end, one pixel of slack each way for rounding.
+  const double p0 = (first - 1 - c.tx + 0.5) / c.a - 0.5, p1 = (end - c.tx + 0.5) / c.a - 0.5;
+  const double from = std::min(p0, p1) - 1, to = std::max(p0, p1) + 2;
+  if (from > xs) xs = int(std::min<double>(xe, std::ceil(from)));
+  if (to < xe) xe = int(std::max<double>(xs, std::floor(to)));
+  return xs < xe;
+}
+
+// Samples a mixed source line across the frame pixels [xs, xe) of a scaled picture and hands each
+// result on: put4(x, lo, hi) for four pixels as 16-bit channels, put1(x, pixel) for one. Groups
+// and pixels that come out transparent are not handed on.
+template <class Put4, class Put1>
+void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, int xs, int xe,
+                  Put4&& put4, Put1&& put1) {
   const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
   const int64_t dfx = int64_t(std::llround(c.a * 65536));
   int64_t fx = int64_t(std::llround(ux * 65536));
@@ -363,14 +386,14 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   thread_local std::vector<uint32_t> buffer;
   if (buffer.size() < size_t(n) + 2) buffer.resize(size_t(n) + 2);
   uint32_t* l = buffer.data() + 1;
-  mixRows(c, c.src + size_t(iy) * c.pitch + lo, c.src + size_t(iy1) * c.pitch + lo, wy, tinted, l, n);
+  mixRows(c, r0 + lo, r1 + lo, wy, tinted, l, n);
   l[-1] = l[0];
   l[n] = l[n - 1];
   const auto one = [&](int x, int64_t f) {
     const int ix = std::clamp(int(f >> 16) - lo, -1, n - 1);
     const uint32_t wx = uint32_t((f >> 8) & 0xFF);
     const uint32_t p = wx ? lerpPixel(l[ix], l[ix + 1], wx) : l[ix];
-    if (p) row[x] = blendPixel(Mode, row[x], p);
+    if (p) put1(x, p);
   };
   int x = xs;
 #ifdef __SSE2__
@@ -390,16 +413,82 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
       const V t0 = load2(l + ix[0]), t1 = load2(l + ix[1]), t2 = load2(l + ix[2]), t3 = load2(l + ix[3]);
       if (allZero(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)))) continue;
       const V pairs = weightPairs(f);
-      const V lo16 = wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs)));
-      const V hi16 = wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs)));
-      // An opaque picture replaces what lies below: nothing to read or blend.
-      if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo16, hi16));
-      else store4(row + x, blend4<Mode>(load4(row + x), lo16, hi16));
+      put4(x, wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs))),
+           wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs))));
     }
     fx += dfx * (x - xs);
   }
 #endif
   for (; x < xe; ++x, fx += dfx) one(x, fx);
+}
+
+// A picture scaled but not turned: the source row pair is mixed (and tinted) once into a line,
+// then sampled across.
+template <BlendMode Mode>
+void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
+  const SourceRows s = sourceRowsOf(c, y);
+  if (!visibleSpan(c, s.iy, s.wy ? s.iy1 : s.iy, xs, xe)) return;
+  sampleAcross(
+      c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, tinted, xs, xe,
+      [&](int x, auto lo, auto hi) {
+        // An opaque picture replaces what lies below: nothing to read or blend.
+        if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo, hi));
+        else store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+      },
+      [&](int x, uint32_t p) { row[x] = blendPixel(Mode, row[x], p); });
+}
+
+// Source rows sampled across the frame, kept while the frame rows of one draw go down a magnified
+// picture: each frame row then only mixes two of them.
+struct AcrossLines {
+  int iy = -1, iy1 = -1, xs = 0, xe = 0;
+  std::vector<uint32_t> top, bottom;
+};
+
+// Fills `line` with source row iy sampled across [xs, xe) (transparent where nothing shows).
+void sampleRowAcross(const Command& c, int iy, int xs, int xe, std::vector<uint32_t>& line) {
+  line.assign(size_t(xe - xs), 0);
+  uint32_t* out = line.data() - xs;
+  const uint32_t* r = c.src + size_t(iy) * c.pitch;
+  sampleAcross(
+      c, r, r, 0, false, xs, xe, [&](int x, auto lo, auto hi) { store4(out + x, _mm_packus_epi16(lo, hi)); },
+      [&](int x, uint32_t p) { out[x] = p; });
+}
+
+// A picture magnified downwards: frame rows share their source rows, so the rows are sampled
+// across once and each frame row mixes the two it lies between, tints and blends them.
+template <BlendMode Mode>
+void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
+  const SourceRows s = sourceRowsOf(c, y);
+  if (!visibleSpan(c, s.iy, s.iy1, xs, xe)) return;
+  if (lines.xs != xs || lines.xe != xe || lines.iy != s.iy || lines.iy1 != s.iy1) {
+    if (lines.xs == xs && lines.xe == xe && lines.iy1 == s.iy) std::swap(lines.top, lines.bottom);
+    else sampleRowAcross(c, s.iy, xs, xe, lines.top);
+    sampleRowAcross(c, s.iy1, xs, xe, lines.bottom);
+    lines = {s.iy, s.iy1, xs, xe, std::move(lines.top), std::move(lines.bottom)};
+  }
+  const uint32_t* top = lines.top.data() - xs;
+  const uint32_t* bottom = lines.bottom.data() - xs;
+  int x = xs;
+#ifdef __SSE2__
+  const V w = _mm_set1_epi16(short(s.wy)), factors = tintFactors(c);
+  for (; x + 4 <= xe; x += 4) {
+    const V a = load4(top + x), b = load4(bottom + x);
+    if (allZero(_mm_or_si128(a, b))) continue;
+    V lo = mix16(loWords(a), loWords(b), w), hi = mix16(hiWords(a), hiWords(b), w);
+    if (tinted) {
+      lo = scale16(lo, factors);
+      hi = scale16(hi, factors);
+    }
+    if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo, hi));
+    else store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+  }
+#endif
+  for (; x < xe; ++x) {
+    uint32_t p = s.wy ? lerpPixel(top[x], bottom[x], s.wy) : top[x];
+    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+    if (p) row[x] = blendPixel(Mode, row[x], p);
+  }
 }
 
 // A turned picture: four texels for each pixel.
@@ -478,11 +567,13 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 }
 
 template <BlendMode Mode>
-void runRow(const Command& c, uint32_t* row, int y, int xs, int xe) {
+void runRow(const Command& c, uint32_t* row, int y, int xs, int xe, AcrossLines& lines) {
   if (!c.src) return runRowSolid<Mode>(c, row, xs, xe);
   const bool tinted = !(c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256);
   if (!c.bilinear) return runRowAligned<Mode>(c, row, y, xs, xe, tinted);
-  if (c.b == 0 && c.c == 0) return runRowScaled<Mode>(c, row, y, xs, xe, tinted);
+  // Magnified at least 1.5 times downwards, each sampled row serves a frame row and a half or more.
+  if (c.straight && std::abs(c.d) <= 1 / 1.5) return runRowMagnified<Mode>(c, row, y, xs, xe, tinted, lines);
+  if (c.straight) return runRowScaled<Mode>(c, row, y, xs, xe, tinted);
   runRowTurned<Mode>(c, row, y, xs, xe, tinted);
 }
 
@@ -491,6 +582,8 @@ void runRow(const Command& c, uint32_t* row, int y, int xs, int xe) {
 KX_ROW_KERNELS uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
   const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
   uint64_t covered = 0;
+  thread_local AcrossLines lines;
+  lines.iy = lines.iy1 = -1;
   for (int y = y0; y < y1; ++y) {
     int xs = c.x0, xe = c.x1;
     if (!c.straight) {
@@ -506,10 +599,10 @@ KX_ROW_KERNELS uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, 
     covered += uint64_t(xe - xs);
     uint32_t* row = frame.pixels() + size_t(y) * frame.pitchPixels();
     switch (c.blend) {
-      case BlendMode::normal: runRow<BlendMode::normal>(c, row, y, xs, xe); break;
-      case BlendMode::add: runRow<BlendMode::add>(c, row, y, xs, xe); break;
-      case BlendMode::multiply: runRow<BlendMode::multiply>(c, row, y, xs, xe); break;
-      case BlendMode::screen: runRow<BlendMode::screen>(c, row, y, xs, xe); break;
+      case BlendMode::normal: runRow<BlendMode::normal>(c, row, y, xs, xe, lines); break;
+      case BlendMode::add: runRow<BlendMode::add>(c, row, y, xs, xe, lines); break;
+      case BlendMode::multiply: runRow<BlendMode::multiply>(c, row, y, xs, xe, lines); break;
+      case BlendMode::screen: runRow<BlendMode::screen>(c, row, y, xs, xe, lines); break;
     }
   }
   return covered;

@@ -114,6 +114,7 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   ASSERT_TRUE(got);
 
   int worst = 0, off = 0, covered = 0;
+  long signedSum = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const uint32_t below = background->pixel(x, y);
@@ -121,13 +122,19 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
       covered += want != below;
       const uint32_t have = got->pixel(x, y);
       int diff = 0;
-      for (int k = 0; k < 24; k += 8) diff = std::max(diff, std::abs(int((want >> k) & 0xFF) - int((have >> k) & 0xFF)));
+      for (int k = 0; k < 24; k += 8) {
+        const int d = int((have >> k) & 0xFF) - int((want >> k) & 0xFF);
+        diff = std::max(diff, std::abs(d));
+        if (want != below) signedSum += d;
+      }
       worst = std::max(worst, diff);
       off += diff > 4;
     }
   EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
   // A pixel whose centre lies on the quad's very edge may go either way.
   EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
+  // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
+  EXPECT_LT(std::abs(double(signedSum) / (3.0 * std::max(covered, 1))), 0.3) << "mean levels off the reference";
 }
 
 const Color kWhite{1, 1, 1, 1};

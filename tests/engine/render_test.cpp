@@ -1,9 +1,11 @@
 // Pictures drawn by both painters (SDL's software renderer and our CPU painter): blend modes, tint,
 // opacity down the tree, clip, skipped objects, rotated pictures, and the two painters agreeing on
-// the demo scene.
+// the demo scene and on additive light.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <string>
 
 #include "app/demo_scene.h"
@@ -164,6 +166,59 @@ TEST(PainterAgreement, DemoSceneMatchesBetweenPainters) {
       if (std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24) ++far;
     }
   EXPECT_LT(double(far) / double(total), 0.01) << far << " of " << total << " pixels differ";
+}
+
+// The two painters agree on additive pictures: soft beams cut from a sheet, stretched many times
+// their size, tinted and overlapping, over a coloured ground, as the UFO's beams are drawn.
+// Products cut instead of rounded made our painter's stacked light a level or two darker per layer.
+// SDL's software renderer itself cuts its products (about half a level low per layer), hence the
+// margin; our painter against the exact sampler is held tighter in painter_cpu_test.
+TEST(PainterAgreement, AdditiveStretchedTintedBeam) {
+  auto sheet = Bitmap::create(96, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      // The beam's frame at x 16..80; its neighbours in the sheet are opaque red, never to bleed in.
+      const double dx = (x - 48 + 0.5) / 32;
+      const double a = x < 16 || x >= 80 ? 1 : std::exp(-dx * dx / 0.03) * 0.9 + std::exp(-dx * dx / 0.2) * 0.45;
+      sheet->pixels()[y * sheet->pitchPixels() + x] =
+          x < 16 || x >= 80 ? 0xFFFF0000u : packArgb(uint8_t(std::lround(std::min(1.0, a) * (1 - 0.35 * y / 64) * 255)), 255, 255, 255);
+    }
+  sheet->changed();
+  BitmapPtr frames[2];
+  const PainterKind kinds[2] = {PainterKind::sdl, PainterKind::cpu};
+  for (int i = 0; i < 2; ++i) {
+    Engine engine{makeHeadlessBackend(), withPainter(kinds[i])};
+    auto ground = newRect(nullptr, 0, 0, 720, 1280);
+    ground->anchorX = ground->anchorY = 0;
+    ground->setFillColor({0.1f, 0.12f, 0.2f, 1});
+    for (int k = 0; k < 3; ++k) {
+      auto beam = std::make_shared<Image>(sheet, Bounds{16, 0, 80, 64});
+      beam->x = 300 + 60 * k;
+      beam->y = 100;
+      beam->anchorY = 0;
+      beam->setWidth(204);
+      beam->setHeight(1020);
+      beam->blendMode = BlendMode::add;
+      beam->setTint({1, 0.5f, 0, 1});
+      engine.stage()->insert(beam);
+    }
+    frames[i] = engine.capture();
+    ASSERT_TRUE(frames[i]);
+  }
+  double squares = 0, sdl = 0, cpu = 0;
+  long n = 0;
+  for (int y = 110; y < 1110; ++y)
+    for (int x = 200; x < 560; ++x) {
+      const Rgb a = at(frames[0], x, y), b = at(frames[1], x, y);
+      for (const auto& [p, q] : {std::pair{a.r, b.r}, {a.g, b.g}, {a.b, b.b}}) {
+        squares += double(p - q) * (p - q);
+        sdl += p;
+        cpu += q;
+        ++n;
+      }
+    }
+  EXPECT_LT(std::sqrt(squares / n), 1.25) << "levels RMS apart";
+  EXPECT_NEAR(sdl / n, cpu / n, 1.0) << "mean levels";
 }
 
 }  // namespace
