@@ -14,6 +14,9 @@ namespace kx {
 namespace {
 
 constexpr double kSlideTime = 350;
+// Frame times are fractions of a millisecond (1000 / 30): a wait of exactly three frames must not
+// come out 1e-14 short of 100 ms and take a fourth.
+constexpr double kClockSlack = 0.5;
 
 InputField* inputOf(const std::weak_ptr<Widget>& target) {
   const WidgetPtr w = target.lock();
@@ -283,7 +286,7 @@ void Toolkit::_onKeyboardTimer() {
 
   // Long press: the popup opens once per press.
   if (const KeyboardKeyPtr key = kb->currentKey.lock();
-      key && kb->pressTime >= 0 && now - kb->pressTime >= p.num("subTextDelay", 350)) {
+      key && kb->pressTime >= 0 && now - kb->pressTime + kClockSlack >= p.num("subTextDelay", 350)) {
     if (const Theme* th = theme(kb->themeName)) playThemeSound(*th, p["subTextSound"]);
     key->showSubText(left, right, top);
     kb->currentKey.reset();
@@ -308,7 +311,7 @@ void Toolkit::_onKeyboardTimer() {
     }
   }
 
-  if (kb->deleteHeld && now - kb->lastDelete >= 100) {
+  if (kb->deleteHeld && now - kb->lastDelete + kClockSlack >= 100) {
     // The press itself sounded for the first one.
     if (kb->deletions > 0)
       if (const Theme* th = theme(kb->themeName)) playThemeSound(*th, p["tapSound"]);
