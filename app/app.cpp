@@ -269,12 +269,16 @@ bool App::onBackKey(const KeyEvent& e) {
     WidgetPtr w = GUI ? GUI->GetHandle(name) : nullptr;
     return w && w->isVisible;
   };
+  // The details on top of the leaderboard go first.
+  if (Title && Title->closeScoreDetails()) return true;
   if (shown("WIN_START"))
     exitApp();
   else if (shown("WIN_SETTINGS"))
     Title->stepBack("WIN_SETTINGS");  // the settings are saved only by the window's own buttons
   else if (shown("WIN_DIFFICULTY"))
     Title->stepBack("WIN_DIFFICULTY");
+  else if (shown("WIN_HSCORE"))
+    Title->stepBack("WIN_HSCORE");
   else if (Game && Game->gameState == "GAME")
     Game->togglePause();
   else if (Game && Game->gameState == "GAMEOVER")

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/loader.h"
+#include "core/network.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -136,12 +137,13 @@ void TitleScreen::create() {
     showSparkle(sparkle, logoY);
   }
 
-  // The menu slides in; the windows it opens wait hidden. The settings and leaderboard windows
-  // join them here, after the difficulty window, with their screens.
+  // The menu slides in; the windows it opens wait hidden.
   startingGame_ = false;
   if (GUI) {
     buildMenu();
     buildDifficultyWindow();
+    buildSettingsWindow();
+    buildLeaderboardWindow();
   } else {
     diag("Title: no toolkit, so no menu");
   }
@@ -160,7 +162,10 @@ void TitleScreen::create() {
 
   fadeOut();
 
-  // The connectivity check with the leaderboard request comes here with the leaderboard.
+  // Online, the leaderboard is asked for now; its reply finds the hook only while the title stands.
+  // The last probe decides, without a notice: offline, TOP PLAYERS gives the notice when pressed.
+  onBestPlayersReply = [this](const std::vector<LeaderboardEntry>& entries) { fillScoreList(&entries); };
+  if (isOnline) fillScoreList();
 
   // The banner at the bottom (nothing in the ad-free edition).
   if (Ad) Ad->showBannerAd("bottom");
@@ -284,7 +289,10 @@ void TitleScreen::cleanUp() {
   updateListener_ = 0;
   for (TimerHandle h : soundTimers_) timer.cancel(h);
   soundTimers_.clear();
-  // The score list goes here with the leaderboard. Every window goes, and any dialog open on top.
+  // A leaderboard reply still on its way finds nobody. Every window goes, and any dialog on top.
+  onBestPlayersReply = nullptr;
+  clearScoreList();
+  ScoreListData.reset();
   if (GUI) GUI->RemoveAllWidgets();
   if (Ad) Ad->hideBannerAd();
   // The news icon goes here with the news.

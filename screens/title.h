@@ -5,7 +5,8 @@
 // title outlives a visit.
 //
 // Files: title.cpp the backdrop, the building and tearing down; title_menu.cpp the main menu and
-// the window moves; difficulty.cpp the difficulty window.
+// the window moves; difficulty.cpp the difficulty window; settings_window.cpp the settings window;
+// leaderboard.cpp the leaderboard and the details of an entry.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,8 @@
 #include "engine/display.h"
 #include "engine/input.h"
 #include "engine/timer.h"
+#include "protocol/layouts.h"
+#include "toolkit/value.h"
 
 namespace kx {
 
@@ -46,6 +49,10 @@ struct MenuEntry {
 };
 // The main menu's buttons from top to bottom; only the ad-supported edition offers REMOVE ADS.
 std::vector<MenuEntry> menuEntries(bool adEdition);
+
+// The seven values of a leaderboard entry's statistics text as its details show them: each value
+// of the right form as it is, "-" for one missing or malformed; values past the seventh are dropped.
+std::vector<std::string> detailValues(const std::string& data);
 
 class TitleScreen {
  public:
@@ -84,6 +91,17 @@ class TitleScreen {
   // START: the window leaves, the white fade, then the title goes and a game begins.
   void startGame();
 
+  // [SECTION] The leaderboard (leaderboard.cpp)
+  // Without entries: asks the server for the board and shows the loading row. With entries: one
+  // row each (rank, score, name), replacing whatever the list showed.
+  void fillScoreList(const std::vector<LeaderboardEntry>* entries = nullptr);
+  // Removes every row's texts and leaves the list widget without a list.
+  void clearScoreList();
+  // The modal details of row `index` (1-based); nothing for a row that is not there.
+  void showScoreDetails(int index);
+  // Closes the details; false when none are shown.
+  bool closeScoreDetails();
+
   // Absent (null) while the title is not built.
   GroupPtr GrpScreen;
   ShapePtr BGScroll1;  // back layer, scrolling tiles
@@ -93,6 +111,7 @@ class TitleScreen {
   ImagePtr Flare;  // the glow behind the logo
   GroupPtr GrpFlares;
   SoundHandle Music;
+  PropsPtr ScoreListData;  // the leaderboard's rows (a list record)
 
  private:
   // The endless animation cycles; each ends quietly once its image is removed.
@@ -104,6 +123,10 @@ class TitleScreen {
   void buildMenu();
   // The difficulty window, laid out and hidden (difficulty.cpp).
   void buildDifficultyWindow();
+  // The settings window, laid out and hidden (settings_window.cpp).
+  void buildSettingsWindow();
+  // The leaderboard window with its empty list, laid out and hidden (leaderboard.cpp).
+  void buildLeaderboardWindow();
 
   ListenerId updateListener_ = 0;
   std::vector<TimerHandle> soundTimers_;
