@@ -327,7 +327,8 @@ void CustomList::bindSlot(Slot& slot, int k) {
 
   const DisplayObjectPtr content = item ? (*item)["content"].asDisplay() : nullptr;
   const DisplayObjectPtr held = slot.content.lock();
-  if (held && held != content && !held->removed()) {
+  // A content the slot held may have moved on to another slot already while the rows shift.
+  if (held && held != content && !held->removed() && held->parent() == slot.holder.get()) {
     held->isVisible = false;
     if (gui.Stage) gui.Stage->insert(held);
   }
