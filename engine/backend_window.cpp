@@ -88,7 +88,11 @@ class WindowBackend : public Backend {
 
   bool open(const EngineConfig& config) override {
     config_ = config;
-    if (const char* log = SDL_getenv("KORVALUX_FRAME_LOG"); log && *log) frameLog_ = std::fopen(log, "w");
+    if (const char* log = SDL_getenv("KORVALUX_FRAME_LOG"); log && *log) {
+      // A line at a time, so that the log is whole even when the game is killed.
+      frameLog_ = std::fopen(log, "w");
+      if (frameLog_) std::setvbuf(frameLog_, nullptr, _IOLBF, 0);
+    }
     SDL_SetHint(SDL_HINT_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, config.title.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");

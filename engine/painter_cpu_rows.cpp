@@ -23,7 +23,8 @@ using Command = CpuPainter::Command;
 // step on average, and stacked additive layers add those losses up into a visibly darker picture.
 inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t w) {  // w 0..256 towards q
   const uint32_t rb = (((p & 0x00FF00FFu) * (256 - w) + (q & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w) + 0x00800080u) & 0xFF00FF00u;
+  const uint32_t ag =
+      ((((p >> 8) & 0x00FF00FFu) * (256 - w) + ((q >> 8) & 0x00FF00FFu) * w) + 0x00800080u) & 0xFF00FF00u;
   return rb | ag;
 }
 

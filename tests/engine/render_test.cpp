@@ -180,8 +180,8 @@ TEST(PainterAgreement, AdditiveStretchedTintedBeam) {
       // The beam's frame at x 16..80; its neighbours in the sheet are opaque red, never to bleed in.
       const double dx = (x - 48 + 0.5) / 32;
       const double a = x < 16 || x >= 80 ? 1 : std::exp(-dx * dx / 0.03) * 0.9 + std::exp(-dx * dx / 0.2) * 0.45;
-      sheet->pixels()[y * sheet->pitchPixels() + x] =
-          x < 16 || x >= 80 ? 0xFFFF0000u : packArgb(uint8_t(std::lround(std::min(1.0, a) * (1 - 0.35 * y / 64) * 255)), 255, 255, 255);
+      const auto alpha = uint8_t(std::lround(std::min(1.0, a) * (1 - 0.35 * y / 64) * 255));
+      sheet->pixels()[y * sheet->pitchPixels() + x] = x < 16 || x >= 80 ? 0xFFFF0000u : packArgb(alpha, 255, 255, 255);
     }
   sheet->changed();
   BitmapPtr frames[2];
