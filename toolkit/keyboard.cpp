@@ -56,7 +56,9 @@ OnScreenKeyboard::~OnScreenKeyboard() {
 
 // [SECTION] Showing
 
-void Toolkit::ShowKeyboard(Widget& input) { Keyboard_Show(makeProps({{"target", input.self()}})); }
+void Toolkit::ShowKeyboard(Widget& input) {
+  Keyboard_Show(makeProps({{"target", input.self()}}));
+}
 
 void Toolkit::Keyboard_Show(const PropsPtr& settings) {
   const PropsPtr props = settings ? settings : makeProps();
@@ -142,7 +144,8 @@ void Toolkit::Keyboard_Show(const PropsPtr& settings) {
     if (!target || !target->valid()) {
       error("!!! WIDGET ERROR: Keyboard_Show(): Specified target widget does not exist.");
     } else if (target->typ != TYPE_INPUT || !dynamic_cast<InputField*>(target.get())) {
-      if (host_.console) host_.console("!!! WIDGET ERROR: Keyboard_Show(): Specified target must be a Zarvel input text.");
+      if (host_.console)
+        host_.console("!!! WIDGET ERROR: Keyboard_Show(): Specified target must be a Zarvel input text.");
     } else {
       auto& field = static_cast<InputField&>(*target);
       kb->Target = target;
@@ -158,7 +161,8 @@ void Toolkit::Keyboard_Show(const PropsPtr& settings) {
   kb->Group->y = kb->atTop ? kb->restY - kb->K : top + physicalH;
   kb->Slide = transition.to(kb->Group, {.time = kSlideTime, .easing = easing::outCubic, .y = kb->restY});
   // Every frame: a timer fires at most once a frame, and its delay is shorter than any frame.
-  kb->Timer = timer.performWithDelay(1, [this] { _onKeyboardTimer(); }, 0, kb->Group);
+  kb->Timer = timer.performWithDelay(
+      1, [this] { _onKeyboardTimer(); }, 0, kb->Group);
 }
 
 // [SECTION] Pages and case

@@ -103,16 +103,18 @@ struct OnScreenKeyboard {
   bool cursorOn = false;
   bool closing = false;
 
-  double K = 0;           // height
-  double restY = 0;       // where it sits when shown
-  bool atTop = false;     // align "top"
+  double K = 0;        // height
+  double restY = 0;    // where it sits when shown
+  bool atTop = false;  // align "top"
   GroupPtr Group, Background;
   SpritePtr TouchCatcher;
   int catcherTouch = -1;  // the touch on the catcher that closed the keyboard, while it lasts
   GroupPtr Pages[3];
   TweenHandle Slide;
 
-  double num(std::string_view key, double fallback = 0) const { return Props ? Props->num(key, fallback) : fallback; }
+  double num(std::string_view key, double fallback = 0) const {
+    return Props ? Props->num(key, fallback) : fallback;
+  }
 };
 
 // Shared by the keyboard's files: a handler of the target ("onFocus", "onChange", "onBlur",

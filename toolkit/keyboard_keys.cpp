@@ -31,33 +31,40 @@ Value page(bool allowCase, Value::List rows) {
 }
 
 Value defaultLayout() {
-  const Value letters = page(true, {
+  // Letters, with their case and accented alternates.
+  const Value::List letters{
       Value::List{key({"Q", "1"}), key({"W", "2"}), key({"E", "È", "É", "3", "Ê", "Ë"}), key({"R", "4"}),
                   key({"T", "5"}), key({"Y", "Ÿ", "6", "Ý"}), key({"U", "Ù", "Ú", "7", "Û", "Ü"}),
-                  key({"I", "Ì", "8", "Î", "Ï"}), key({"O", "Ø", "Ò", "Ó", "9", "Ô", "Õ", "Ö"}), key({"P", "0"})},
-      Value::List{key({"A", "À", "Á", "Â", "@", "Ã", "Ä", "Å", "Æ"}), key({"S", "#", "ß"}), key({"D", "§", "&", "Ð"}),
-                  key({"F", "*"}), key({"G", "-"}), key({"H", "+"}), key({"J", "="}), key({"K", "<", "(", "["}),
-                  key({"L", ">", ")", "]"})},
+                  key({"I", "Ì", "8", "Î", "Ï"}), key({"O", "Ø", "Ò", "Ó", "9", "Ô", "Õ", "Ö"}),
+                  key({"P", "0"})},
+      Value::List{key({"A", "À", "Á", "Â", "@", "Ã", "Ä", "Å", "Æ"}), key({"S", "#", "ß"}),
+                  key({"D", "§", "&", "Ð"}), key({"F", "*"}), key({"G", "-"}), key({"H", "+"}),
+                  key({"J", "="}), key({"K", "<", "(", "["}), key({"L", ">", ")", "]"})},
       Value::List{key({"SHIFT"}), key({"Z", "_"}), key({"X", "$", "€"}), key({"C", "Ç"}), key({"V", "'"}),
                   key({"B", ":"}), key({"N", ";", "Ñ"}), key({"M", "/"}), key({"DEL"})},
-      Value::List{key({"PAGE2"}), key({"PAGE3"}), key({","}), key({"SPACE"}), key({".", ",", "!", "?"}), key({"OK"}),
-                  key({"CLEAR"})},
-  });
-  const Value signs = page(false, {
+      Value::List{key({"PAGE2"}), key({"PAGE3"}), key({","}), key({"SPACE"}), key({".", ",", "!", "?"}),
+                  key({"OK"}), key({"CLEAR"})},
+  };
+  // Digits and signs.
+  const Value::List signs{
       Value::List{key({"1"}), key({"2"}), key({"3"}), key({"+"}), key({"-"}), key({"@", "%"}), key({"#"}),
                   key({"(", "<"}), key({")", ">"})},
-      Value::List{key({"4"}), key({"5"}), key({"6"}), key({"*"}), key({"/"}), key({"%", "$", "€"}), key({"?"}),
-                  key({"!"}), key({"'"})},
-      Value::List{key({"7"}), key({"8"}), key({"9"}), key({","}), key({"="}), key({"_", "-"}), key({":", ";"}),
+      Value::List{key({"4"}), key({"5"}), key({"6"}), key({"*"}), key({"/"}), key({"%", "$", "€"}),
+                  key({"?"}), key({"!"}), key({"'"})},
+      Value::List{key({"7"}), key({"8"}), key({"9"}), key({","}), key({"="}), key({"_", "-"}),
+                  key({":", ";"}), key({"DEL"})},
+      Value::List{key({"PAGE1"}), key({"PAGE3"}), key({"0"}), key({"."}), key({"SPACE"}), key({"OK"}),
+                  key({"CLEAR"})},
+  };
+  const Value::List smileys{
+      Value::List{key({":-)"}), key({";-)"}), key({":-p"}), key({":-/"}), key({":-("}), key({":-x"}),
+                  key({":-*"})},
+      Value::List{key({"8-)"}), key({"B-)"}), key({":-o"}), key({":-D"}), key({":-["}), key({"<3"}),
                   key({"DEL"})},
-      Value::List{key({"PAGE1"}), key({"PAGE3"}), key({"0"}), key({"."}), key({"SPACE"}), key({"OK"}), key({"CLEAR"})},
-  });
-  const Value smileys = page(false, {
-      Value::List{key({":-)"}), key({";-)"}), key({":-p"}), key({":-/"}), key({":-("}), key({":-x"}), key({":-*"})},
-      Value::List{key({"8-)"}), key({"B-)"}), key({":-o"}), key({":-D"}), key({":-["}), key({"<3"}), key({"DEL"})},
       Value::List{key({"PAGE1"}), key({"PAGE2"}), key({"SPACE"}), key({"OK"}), key({"CLEAR"})},
-  });
-  return makeProps({{"page1", letters}, {"page2", signs}, {"page3", smileys}});
+  };
+  return makeProps(
+      {{"page1", page(true, letters)}, {"page2", page(false, signs)}, {"page3", page(false, smileys)}});
 }
 
 // [SECTION] Key parts
@@ -81,7 +88,9 @@ TextPtr keyText(const GroupPtr& parent, const std::string& text, double x, doubl
   return t;
 }
 
-Color colorSetting(const Props& p, std::string_view key, Color fallback) { return p[key].asColor(fallback); }
+Color colorSetting(const Props& p, std::string_view key, Color fallback) {
+  return p[key].asColor(fallback);
+}
 
 // The width, then the colour, of the key outline.
 struct Stroke {
@@ -107,7 +116,9 @@ int unitsOf(const std::string& label) {
   return 1;
 }
 
-bool isDigit(const std::string& label) { return label.size() == 1 && label[0] >= '0' && label[0] <= '9'; }
+bool isDigit(const std::string& label) {
+  return label.size() == 1 && label[0] >= '0' && label[0] <= '9';
+}
 
 // A key's texts: its label and its alternates; a bare text is a key without alternates.
 std::vector<std::string> keyTexts(const Value& v) {
@@ -267,11 +278,13 @@ void Toolkit::_CreateKeyPage(OnScreenKeyboard& kb, int n, const Value& layout) {
         const double w = double(a) * S + 2 * kPopupPad, h = S + 2 * kPopupPad;
         k->Popup = newGroup(k);
         box(k->Popup, 0, -8, w, h, corners, {0, 0, 0, 0.4f});
-        ShapePtr face = box(k->Popup, -kPopupPad, -kPopupPad, w, h, corners, {keyColor.r, keyColor.g, keyColor.b, 1});
+        ShapePtr face =
+            box(k->Popup, -kPopupPad, -kPopupPad, w, h, corners, {keyColor.r, keyColor.g, keyColor.b, 1});
         face->setStroke(stroke.width, stroke.color);
         k->PopupMarker = box(k->Popup, 0, 0, S, S, corners, {1, 1, 1, 0.25f});
         for (size_t i = 0; i < a; ++i) {
-          TextPtr t = keyText(k->Popup, k->alternates[i], S / 2 + double(i) * S, S / 2, th->KeyboardFont, S, char1);
+          TextPtr t =
+              keyText(k->Popup, k->alternates[i], S / 2 + double(i) * S, S / 2, th->KeyboardFont, S, char1);
           followCase(t, k->alternates[i]);
         }
         k->hideSubText();

@@ -17,11 +17,13 @@
 namespace kx::testing {
 namespace {
 
-bool sameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool sameColor(Color a, Color b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 TEST(KeyboardLower, LowersLettersAndTheAccentedCapitals) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Q", "q"}, {"È", "è"}, {"À", "à"}, {"Þ", "þ"}, {"×", "÷"}, {"Ÿ", "ÿ"}, {"Ö", "ö"},
+      {"Q", "q"}, {"È", "è"}, {"À", "à"}, {"Þ", "þ"}, {"×", "÷"},     {"Ÿ", "ÿ"}, {"Ö", "ö"},
       {"ß", "ß"}, {"è", "è"}, {"3", "3"}, {"€", "€"}, {":-D", ":-d"}, {"", ""},
   };
   for (const auto& [written, lower] : cases) EXPECT_EQ(keyboardLower(written), lower) << written;
@@ -116,10 +118,12 @@ TEST_F(KeyboardTest, SitsAtTheBottomWithThreePagesOfKeysInUnits) {
     int row, rows;
     const char* color;
   } cases[] = {
-      {1, "Q", 1, 10, 0, 4, "keyColor1"},   {1, "A", 1, 9, 1, 4, "keyColor1"},     {1, "SHIFT", 2, 11, 2, 4, "keyColor2"},
-      {1, "DEL", 2, 11, 2, 4, "keyColor2"}, {1, "SPACE", 4, 11, 3, 4, "keyColor2"}, {1, "OK", 2, 11, 3, 4, "keyColor2"},
-      {2, "1", 1, 9, 0, 4, "keyColor2"},    {2, "+", 1, 9, 0, 4, "keyColor1"},     {2, "0", 1, 11, 3, 4, "keyColor2"},
-      {3, ":-)", 1, 7, 0, 3, "keyColor1"},  {3, "SPACE", 4, 9, 2, 3, "keyColor2"},
+      {1, "Q", 1, 10, 0, 4, "keyColor1"},     {1, "A", 1, 9, 1, 4, "keyColor1"},
+      {1, "SHIFT", 2, 11, 2, 4, "keyColor2"}, {1, "DEL", 2, 11, 2, 4, "keyColor2"},
+      {1, "SPACE", 4, 11, 3, 4, "keyColor2"}, {1, "OK", 2, 11, 3, 4, "keyColor2"},
+      {2, "1", 1, 9, 0, 4, "keyColor2"},      {2, "+", 1, 9, 0, 4, "keyColor1"},
+      {2, "0", 1, 11, 3, 4, "keyColor2"},     {3, ":-)", 1, 7, 0, 3, "keyColor1"},
+      {3, "SPACE", 4, 9, 2, 3, "keyColor2"},
   };
   for (const Case& c : cases) {
     const KeyboardKeyPtr k = key(c.label, c.page);
@@ -129,7 +133,8 @@ TEST_F(KeyboardTest, SitsAtTheBottomWithThreePagesOfKeysInUnits) {
     EXPECT_DOUBLE_EQ(k->y, m + c.row * rh) << c.label;
     EXPECT_DOUBLE_EQ(k->Face->width(), k->kw - m) << c.label;
     EXPECT_DOUBLE_EQ(k->Face->height(), rh - m) << c.label;
-    EXPECT_TRUE(sameColor(std::get<SolidFill>(k->Face->fill()).color, defaults[c.color].asColor())) << c.label;
+    EXPECT_TRUE(sameColor(std::get<SolidFill>(k->Face->fill()).color, defaults[c.color].asColor()))
+        << c.label;
   }
   // Commands show their icons; letters their text, hint and popup.
   const Theme& th = *gui_->theme("theme_1");
@@ -152,7 +157,8 @@ TEST_F(KeyboardTest, RefusesWithoutATheme_AndWorksWithoutAValidTarget) {
   gui_->UnloadTheme("theme_1");
   gui_->Keyboard_Show(makeProps());
   EXPECT_FALSE(gui_->Keyboard_Open());
-  EXPECT_TRUE(printed("!!! WIDGET ERROR: Keyboard_Show(): At least one theme must be loaded to use the keyboard."));
+  EXPECT_TRUE(
+      printed("!!! WIDGET ERROR: Keyboard_Show(): At least one theme must be loaded to use the keyboard."));
 
   boot(0);
   auto button = gui_->NewButton(makeProps({{"theme", "theme_1"}, {"name", "BUT"}}));
@@ -169,8 +175,9 @@ TEST_F(KeyboardTest, RefusesWithoutATheme_AndWorksWithoutAValidTarget) {
 TEST_F(KeyboardTest, AnEmptyPageIsLeftOut_AndAPageKeyForAMissingPageShowsNone) {
   boot(0);
   const Value::List row{Value::List{"X"}, Value::List{"PAGE2"}};
-  const PropsPtr layout = makeProps({{"page1", makeProps({{"allowCase", true}, {"rows", Value::List{Value(row)}}})},
-                                     {"page2", makeProps({{"rows", Value::List{}}})}});
+  const PropsPtr layout =
+      makeProps({{"page1", makeProps({{"allowCase", true}, {"rows", Value::List{Value(row)}}})},
+                 {"page2", makeProps({{"rows", Value::List{}}})}});
   show({{"layout", layout}});
   EXPECT_TRUE(printed("!!! WIDGET ERROR: Keyboard_Show(): Invalid layout specified."));
   EXPECT_FALSE(kb().Pages[1]);
@@ -191,9 +198,9 @@ TEST_F(KeyboardTest, EachKeyTypesItsCharacterByPageAndCase) {
     const char* label;
     const char* typed;
   } cases[] = {
-      {1, 0, "Q", "q"},   {1, 2, "Q", "Q"},   {1, 1, "M", "M"},     {1, 0, ",", ","},   {1, 0, "SPACE", " "},
-      {2, 0, "1", "1"},   {2, 2, "@", "@"},   {2, 0, "_", "_"},     {3, 0, ":-D", ":-D"}, {3, 2, "<3", "<3"},
-      {3, 0, "SPACE", " "},
+      {1, 0, "Q", "q"},     {1, 2, "Q", "Q"},   {1, 1, "M", "M"},     {1, 0, ",", ","},
+      {1, 0, "SPACE", " "}, {2, 0, "1", "1"},   {2, 2, "@", "@"},     {2, 0, "_", "_"},
+      {3, 0, ":-D", ":-D"}, {3, 2, "<3", "<3"}, {3, 0, "SPACE", " "},
   };
   std::string text;
   for (const Case& c : cases) {
@@ -409,7 +416,8 @@ TEST_F(KeyboardTest, TheCursorBlinksInTheTargetButIsNeverItsText) {
 }
 
 TEST_F(KeyboardTest, TypingStopsAtTheTargetsLimit_AndKeepsToItsCharacters) {
-  auto in = field({{"caption", "abcdefghi"}, {"maxChars", 10}, {"allowedChars", "abcdefghijklmnopqrstuvwxyz"}});
+  auto in =
+      field({{"caption", "abcdefghi"}, {"maxChars", 10}, {"allowedChars", "abcdefghijklmnopqrstuvwxyz"}});
   show({{"target", "INP"}, {"cursor", ""}});
   tap("J");
   tap("K");
