@@ -7,24 +7,8 @@
 #   leaderboard.sh SERVER SIM SCRIPT
 set -euo pipefail
 server=$1 sim=$2 script=$3
-work=$(mktemp -d /tmp/kx-board-XXXXXX)
-pid=
-finish() {
-  if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap finish EXIT
-
-"$server" --listen 127.0.0.1:0 --db "$work/scores.db" --add-burst 100 >"$work/server.log" 2>&1 &
-pid=$!
-port=
-for _ in $(seq 1 100); do
-  port=$(grep -o '"listening","detail":"127.0.0.1:[0-9]*' "$work/server.log" | grep -o '[0-9]*$' || true)
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "leaderboard.sh: the server did not start"; cat "$work/server.log"; exit 1; }
-address="http://127.0.0.1:$port"
+server_options="--add-burst 100"
+source "$(dirname "$0")/server.sh"
 
 for i in $(seq 1 100); do
   stage=$((1 + i / 12))
