@@ -98,7 +98,6 @@ resources=$root/usr/share/korvalux
 for dir in gfx snd themes/theme_1 fonts; do
   [ -n "$(ls -A "$resources/$dir" 2>/dev/null)" ] || fail "share/korvalux/$dir is missing or empty"
 done
-game_depends=$(dpkg-deb -f "$game_deb" Depends)
 for font in YanoneKaffeesatz-Bold.otf DejaVuSans.ttf; do
   link=$resources/fonts/$font
   [ -L "$link" ] || fail "share/korvalux/fonts/$font is not a link to the system's font"
@@ -176,21 +175,38 @@ address=http://127.0.0.1:$port
 
 # [SECTION] The game, installed and in the build tree
 
+# Whether process $1 has file $2 open.
+holds_open() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
+  done
+  return 1
+}
+
 # Starts game $1 until its title screen streams the title music from resource folder $2 (the loader
 # has then read every picture, sound and font), ends it with SIGTERM and checks its diagnostics.
 run_game() {
-  local bin=$1 res=$2 name=$3 log=$work/$3.log music pid found= status=0
+  local bin=$1 res=$2 name=$3 log=$work/$3.log music pid found='' status=0
   music=$(realpath "$2/snd/title.ogg")
   mkdir -p "$work/home-$name"
   env -u KORVALUX_RESOURCES HOME="$work/home-$name" XDG_DATA_HOME="$work/home-$name/data" \
       SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy KORVALUX_SERVER="$address" "$bin" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 200); do
-    if ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "-> $music"; then found=1; break; fi
+  for _ in $(seq 1 400); do
+    if holds_open "$pid" "$music"; then found=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
+  # The game quits at once on SIGTERM; one still there after 10 s is ended and the test fails.
   kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" || true
+    cat "$log"
+    fail "the $name game was still running 10 s after SIGTERM"
+  fi
   wait "$pid" || status=$?
   if [ -z "$found" ]; then cat "$log"; fail "the $name game never reached its title screen with $music"; fi
   [ "$status" = 0 ] || { cat "$log"; fail "the $name game ended with status $status on SIGTERM"; }
