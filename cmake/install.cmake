@@ -19,6 +19,11 @@ configure_file(${KX_PACKAGING_DIR}/${KX_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${KX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT game)
 
+# Each package carries the copyright file Debian's policy asks for.
+install(FILES ${KX_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvalux COMPONENT game)
+install(FILES ${KX_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvalux-server
+        COMPONENT server)
+
 # [SECTION] The server's unit and configuration
 #
 # A system service: with the prefix /usr the configuration goes to /etc, otherwise below the prefix.
