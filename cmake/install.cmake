@@ -19,6 +19,12 @@ configure_file(${KX_PACKAGING_DIR}/${KX_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${KX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT game)
 
+# The resource folder's icons/ is the system's icon folder, so the game reaches its icon as
+# icons/hicolor/... in the build tree and installed alike.
+install(CODE "set(kx_resources \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KX_INSTALL_RESOURCEDIR}\")
+file(MAKE_DIRECTORY \"\${kx_resources}\")
+file(CREATE_LINK ../icons \"\${kx_resources}/icons\" SYMBOLIC)" COMPONENT game)
+
 # Each package carries the copyright file Debian's policy asks for.
 install(FILES ${KX_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvalux COMPONENT game)
 install(FILES ${KX_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvalux-server

@@ -123,6 +123,8 @@ for size in 16 22 24 32 48 64 128 256 512; do
   [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}x$size icon is $w × $h pixels"
 done
 
+[ -f "$resources/icons/hicolor/64x64/apps/$icon.png" ] || fail "share/korvalux/icons does not lead to the icons"
+
 metainfo=$root/usr/share/metainfo/net.korvalux.Korvalux.metainfo.xml
 [ -f "$metainfo" ] || fail "no AppStream metainfo in usr/share/metainfo"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
