@@ -69,6 +69,7 @@ void drawLetter(Canvas& c) {
   const double unit = c.width() / kUnits;
   Canvas letter(c.width(), c.height());
   cairo_t* cr = letter.cr();
+  cairo_save(cr);
   cairo_scale(cr, unit, unit);
   letterPath(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -83,6 +84,8 @@ void drawLetter(Canvas& c) {
   cairo_set_source(cr, g);
   cairo_fill(cr);
   cairo_pattern_destroy(g);
+  // The glow is painted pixel for pixel, without the scale.
+  cairo_restore(cr);
   if (c.width() >= 48) addGlow(letter, 8 * unit, {0.2, 0.6, 1}, 1.2);
   paintCanvas(c.cr(), letter, 0, 0);
 }
