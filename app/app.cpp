@@ -6,6 +6,7 @@
 #include "core/app_dialogs.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/instructions.h"
 #include "core/loader.h"
 #include "core/network.h"
 #include "core/screen_changes.h"
@@ -14,10 +15,12 @@
 #include "core/texts.h"
 #include "engine/log.h"
 #include "engine/probe.h"
+#include "engine/touch_screen.h"
 #include "game/game.h"
 #include "net/ads.h"
 #include "net/network.h"
 #include "screens/title.h"
+#include "screens/touch_info.h"
 #include "toolkit/toolkit.h"
 
 namespace kx {
@@ -95,6 +98,8 @@ App::App(Engine& engine) : engine_(engine) {
   GUI->SetThemeColor("theme_1", Color{1, 1, 1, 1});
   GUI->ShowTouches(true, 256, Color{1, 1, 1, 1});
   GUI->SetSounds("PRESS", {}, {}, {});
+  // A desktop with a touch screen may have no keyboard at hand: input fields offer the on-screen one.
+  GUI->useOnScreenKeyboard = touchScreenPresent();
 
   // 9. Window conventions and the well.
   isHD = deviceH >= 1024;
@@ -140,6 +145,9 @@ App::App(Engine& engine) : engine_(engine) {
   loader_ = std::make_unique<LoaderScreen>();
   game_ = std::make_unique<GameScreen>();
   Game = game_.get();
+  touchInfo_ = std::make_unique<TouchInfoOverlay>();
+  TouchInfo = touchInfo_.get();
+  connectInstructions([](std::function<void()> onClosed) { TouchInfo->create(std::move(onClosed)); });
   registerScreen(kTitleScreen, [] { Title->create(); });
   registerScreen(kGameScreen, [] { Game->create(); });
   loader_->create([this] { loadComplete(); },
@@ -161,10 +169,13 @@ App::~App() {
   engine_.input().removeKeyListener(backKey_);
   engine_.input().removeSystemListener(system_);
   if (title_) title_->cleanUp();
+  if (touchInfo_) touchInfo_->tearDown();
   if (game_) game_->tearDown();
+  connectInstructions(nullptr);
   loader_.reset();
   title_.reset();
   game_.reset();
+  touchInfo_.reset();
   setRequestSender(nullptr);
   network_.reset();
   Ad = nullptr;
@@ -264,7 +275,7 @@ bool App::onBackKey(const KeyEvent& e) {
   // game's controls.
   if (e.keyName != "back") return false;
   if (e.phase != KeyPhase::up) return true;
-  // The first matching case acts. The instructions overlay joins the chain with its screen.
+  // The first matching case acts.
   auto shown = [](const char* name) {
     WidgetPtr w = GUI ? GUI->GetHandle(name) : nullptr;
     return w && w->isVisible;
@@ -279,6 +290,8 @@ bool App::onBackKey(const KeyEvent& e) {
     Title->stepBack("WIN_DIFFICULTY");
   else if (shown("WIN_HSCORE"))
     Title->stepBack("WIN_HSCORE");
+  else if (TouchInfo && TouchInfo->GrpTouchInfo)
+    TouchInfo->moveOut();
   else if (Game && Game->gameState == "GAME")
     Game->togglePause();
   else if (Game && Game->gameState == "GAMEOVER")

@@ -11,6 +11,7 @@ namespace kx {
 class LoaderScreen;
 class TitleScreen;
 class GameScreen;
+class TouchInfoOverlay;
 class Toolkit;
 class Network;
 class Ads;
@@ -46,6 +47,7 @@ class App {
   std::unique_ptr<LoaderScreen> loader_;
   std::unique_ptr<TitleScreen> title_;
   std::unique_ptr<GameScreen> game_;
+  std::unique_ptr<TouchInfoOverlay> touchInfo_;
   std::unique_ptr<Toolkit> gui_;
   std::unique_ptr<Network> network_;
   std::unique_ptr<NoAdNetwork> adNetwork_;

@@ -4,6 +4,7 @@
 
 #include "core/ads.h"
 #include "core/globals.h"
+#include "core/instructions.h"
 #include "core/network.h"
 #include "core/helpers.h"
 #include "core/screen_changes.h"
@@ -276,9 +277,9 @@ void GameScreen::create() {
   GrpScreenText->isVisible = false;
   named(GrpScreenText, "GrpScreenText");
 
-  // 4. Until the instructions overlay exists (its issue replaces this), play starts whatever
-  // hideInstructions says.
-  start();
+  // 4. Until the instructions have been gone through once, they come first and start play when
+  // closed.
+  if (Options.hideInstructions || !showInstructions([this] { start(); })) start();
 
   // 5. The white cover left by the previous screen fades away.
   fadeOut();

@@ -148,8 +148,7 @@ void TitleScreen::startGame() {
   if (startingGame_) return;
   startingGame_ = true;
   if (auto window = menuWindow("WIN_DIFFICULTY")) window->slideOut("left");
-  // The game's create puts the instructions overlay before the very first game; until the overlay
-  // exists, a game starts directly.
+  // The game's create puts the instructions overlay before play until it has been gone through.
   fadeIn(750, [this] {
     cleanUp();
     openScreen(kGameScreen);

@@ -147,7 +147,8 @@ void TitleScreen::create() {
   } else {
     diag("Title: no toolkit, so no menu");
   }
-  // The news icon comes here once news arrive in a run.
+  // News newer than the last read arrived in this run (a reply after this build shows at the next).
+  if (gotNews) showNewsIcon();
 
   // The delayed sounds are tied to the screen, so a title torn down early leaves no timer behind;
   // playSound still judges mute and free channels when they are due.
@@ -295,7 +296,7 @@ void TitleScreen::cleanUp() {
   ScoreListData.reset();
   if (GUI) GUI->RemoveAllWidgets();
   if (Ad) Ad->hideBannerAd();
-  // The news icon goes here with the news.
+  removeNewsIcon();
 
   delGroup(GrpFlares);
   delGroup(GrpBricks);

@@ -6,7 +6,7 @@
 //
 // Files: title.cpp the backdrop, the building and tearing down; title_menu.cpp the main menu and
 // the window moves; difficulty.cpp the difficulty window; settings_window.cpp the settings window;
-// leaderboard.cpp the leaderboard and the details of an entry.
+// leaderboard.cpp the leaderboard and the details of an entry; news.cpp the news icon and dialog.
 #pragma once
 
 #include <memory>
@@ -102,6 +102,15 @@ class TitleScreen {
   // Closes the details; false when none are shown.
   bool closeScoreDetails();
 
+  // [SECTION] The news (news.cpp)
+  // The envelope near the top-left corner, above the whole title, sliding in after two seconds.
+  void showNewsIcon();
+  // A tap on the envelope: it slides away, the news counts as read (and is saved) and the news
+  // dialog opens. Only the first tap of an icon acts.
+  bool onNewsTap(const TapEvent& e);
+  // Deletes the envelope; nothing when it is not shown.
+  void removeNewsIcon();
+
   // Absent (null) while the title is not built.
   GroupPtr GrpScreen;
   ShapePtr BGScroll1;  // back layer, scrolling tiles
@@ -112,6 +121,7 @@ class TitleScreen {
   GroupPtr GrpFlares;
   SoundHandle Music;
   PropsPtr ScoreListData;  // the leaderboard's rows (a list record)
+  GroupPtr GrpNews;        // the news icon, while it is shown
 
  private:
   // The endless animation cycles; each ends quietly once its image is removed.
@@ -127,6 +137,8 @@ class TitleScreen {
   void buildSettingsWindow();
   // The leaderboard window with its empty list, laid out and hidden (leaderboard.cpp).
   void buildLeaderboardWindow();
+  // The modal news dialog, sliding in (news.cpp).
+  void showNewsDialog();
 
   ListenerId updateListener_ = 0;
   std::vector<TimerHandle> soundTimers_;

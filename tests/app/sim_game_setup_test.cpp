@@ -19,8 +19,10 @@ bool run(ScriptRunner& sim, const std::string& line, std::string* error = nullpt
 }
 
 void startGame(ScriptRunner& sim) {
-  for (const char* line : {"wait 4200", "tap BUT_NEWGAME", "wait 800", "tap BUT_DIFFISTART", "wait 2900",
-                           "game-set fallInterval 1e12"})
+  ASSERT_TRUE(run(sim, "wait 4200"));
+  // Play starts at once, as after the first game.
+  Options.hideInstructions = true;
+  for (const char* line : {"tap BUT_NEWGAME", "wait 800", "tap BUT_DIFFISTART", "wait 2900", "game-set fallInterval 1e12"})
     ASSERT_TRUE(run(sim, line)) << line;
   ASSERT_TRUE(Game && Game->gameState == "GAME");
 }

@@ -240,7 +240,9 @@ TEST(SimScript, ABatchDeliversItsInputsInOneFrame) {
 // Two steps a frame apart both act; in one frame the game carries out only the last.
 TEST(SimScript, BatchedKeysMeetInOneGameFrame) {
   const Outcome o = runScript(
-      "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\nwait 2900\n"
+      "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\n"
+      // Both pages of the instructions away by the back key.
+      "wait 1300\nkey escape\nwait 1100\nkey escape\nwait 2650\n"
       "game-set fallInterval 1e12\nbrick 1\n"
       "expect /game/Brick/c == 4\n"
       "key Left\nkey Right\nkey Right\n"

@@ -41,6 +41,8 @@ class GameFixture : public ::testing::Test {
     backend_ = backend.get();
     engine_ = std::make_unique<Engine>(std::move(backend), cfg);
     app_ = std::make_unique<App>(*engine_);
+    // Games start at once, as after the first one: the instructions overlay has tests of its own.
+    Options.hideInstructions = true;
     for (int i = 0; i < 600 && !app_->loaded(); ++i) engine_->frame();
     ASSERT_TRUE(app_->loaded()) << "the loader never finished";
   }

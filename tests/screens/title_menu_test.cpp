@@ -226,6 +226,7 @@ TEST_F(TitleMenuTest, TheMarkerPulsesWithTheClock) {
 
 TEST_F(TitleMenuTest, StartPressedAgainDuringTheFadeStartsOneGame) {
   startTitle();
+  Options.hideInstructions = true;
   toDifficulty();
   const size_t fades = playsOf("snd/woosh1.ogg");
   run({"tap BUT_DIFFISTART", "frames 2", "tap BUT_DIFFISTART", "wait 900"});
@@ -240,6 +241,7 @@ TEST_F(TitleMenuTest, StartPressedAgainDuringTheFadeStartsOneGame) {
 
 TEST_F(TitleMenuTest, AfterAGameTheTitleIsBuiltAnew_WithNothingLeftOver) {
   startTitle();
+  Options.hideInstructions = true;
   const std::set<std::string> firstWidgets = registry();
   const size_t firstObjects = countObjects(runner.engine()->stage());
 
