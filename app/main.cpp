@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/config.h"
 #include "engine/engine.h"
+#include "engine/window_state.h"
 
 int main(int, char**) {
   kx::EngineConfig cfg;
@@ -17,6 +18,8 @@ int main(int, char**) {
     std::fputs("Korvalux cannot open its window (is a display available?)\n", stderr);
     return 1;
   }
+  // The window's own file beside the settings: no download may take its name.
+  engine.device().claimDocuments(kx::windowStateDocumentNames());
   {
     kx::App app(engine);
     engine.run();

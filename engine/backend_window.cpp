@@ -1,5 +1,7 @@
 // The SDL window backend: a resizable window showing the frame letterboxed, the mouse as one touch,
-// the keyboard, and suspend/resume when the window is minimised or loses focus.
+// the keyboard, and suspend/resume when the window is minimised or loses focus. F11 and Alt+Enter
+// switch between the window and the whole screen (the desktop's own mode, still letterboxed); the
+// window's place, size and mode are kept for the next run in a file beside the settings.
 //
 // Frames reach the screen one of two ways. With a GPU, SDL's accelerated renderer draws them (our
 // SDL painter, or the CPU painter's frame as a texture). Without one, an accelerated renderer that
@@ -10,6 +12,7 @@
 // KORVALUX_FRAME_LOG=FILE writes the wall-clock time of every frame shown (milliseconds since the
 // epoch, one a line), for measuring the first frame and the frame intervals from outside.
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,12 +23,14 @@
 #include <filesystem>
 
 #include "engine/backend.h"
+#include "engine/engine.h"
 #include "engine/letterbox.h"
 #include "engine/keys.h"
 #include "engine/log.h"
 #include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
 #include "engine/text_field.h"
+#include "engine/window_state.h"
 
 namespace kx {
 
@@ -78,6 +83,7 @@ bool mayHaveGpu() {
 class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
+    if (window_) saveWindowState();
     if (frameLog_) std::fclose(frameLog_);
     painter_.reset();
     if (stream_) SDL_DestroyTexture(stream_);
@@ -109,12 +115,25 @@ class WindowBackend : public Backend {
     SDL_GetDisplayUsableBounds(0, &usable);
     int w = 0, h = 0;
     defaultWindowSize(usable.w, usable.h, config.contentWidth, config.contentHeight, w, h);
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    // Where the last run left the window, when that place is still on one of the screens.
+    statePath_ = Device(config.device).documentPath(kWindowStateFile);
+    const std::optional<WindowState> saved = readWindowState(statePath_);
+    if (saved && onSomeDisplay(*saved)) {
+      x = saved->x;
+      y = saved->y;
+      w = saved->width;
+      h = saved->height;
+    }
+    window_ = SDL_CreateWindow(config.title.c_str(), x, y, w, h, SDL_WINDOW_RESIZABLE);
     if (!window_) {
       diag(std::string("Cannot open the window: ") + SDL_GetError());
       return false;
     }
+    SDL_SetWindowMinimumSize(window_, kMinWindowW, kMinWindowH);
+    setIcon();
+    rememberWindowed();
+    if (saved && saved->fullscreen) setFullscreen(true);
     // Text input starts switched on under most desktops; it is only wanted while a field is focused.
     SDL_StopTextInput();
     const PresentWay asked = presentWayAsked();
@@ -234,12 +253,17 @@ class WindowBackend : public Backend {
           break;
         }
         case SDL_KEYDOWN:
+          if (fullscreenKey(ev.key)) {
+            if (!ev.key.repeat) setFullscreen(!fullscreen_);
+            break;
+          }
           if (pasteKey(ev.key)) {
             paste(out);
             break;
           }
           [[fallthrough]];
         case SDL_KEYUP:
+          if (fullscreenKey(ev.key)) break;
           out.push_back(KeyEvent{engineKeyName(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? KeyPhase::down : KeyPhase::up,
                                  ev.key.repeat != 0});
           break;
@@ -254,6 +278,71 @@ class WindowBackend : public Backend {
         default: break;
       }
     }
+  }
+
+  // F11, or Alt+Enter: the whole screen or the window.
+  static bool fullscreenKey(const SDL_KeyboardEvent& k) {
+    if (k.keysym.sym == SDLK_F11) return true;
+    return (k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT);
+  }
+
+  void setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    if (on) rememberWindowed();
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      diag(std::string("Cannot switch the whole screen ") + (on ? "on: " : "off: ") + SDL_GetError());
+      return;
+    }
+    fullscreen_ = on;
+    wholeSurface_ = true;
+    // Back in the window: where it was before, whatever size the screen's mode left behind.
+    if (!on && windowed_.width > 0) {
+      SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+  }
+
+  // The window's place and size while it is a window (neither whole-screen nor maximised).
+  void rememberWindowed() {
+    if (fullscreen_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) return;
+    WindowState s;
+    SDL_GetWindowPosition(window_, &s.x, &s.y);
+    SDL_GetWindowSize(window_, &s.width, &s.height);
+    windowed_ = s;
+  }
+
+  void saveWindowState() {
+    rememberWindowed();
+    if (statePath_.empty() || windowed_.width <= 0) return;
+    WindowState s = windowed_;
+    s.fullscreen = fullscreen_;
+    writeWindowState(statePath_, s);
+  }
+
+  // Whether a good part of the saved window lies on one of the screens connected now.
+  static bool onSomeDisplay(const WindowState& s) {
+    const SDL_Rect r{s.x, s.y, s.width, s.height};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect d, hit;
+      if (SDL_GetDisplayBounds(i, &d) == 0 && SDL_IntersectRect(&r, &d, &hit) && hit.w >= kMinWindowW / 2 &&
+          hit.h >= kMinWindowH / 2)
+        return true;
+    }
+    return false;
+  }
+
+  // The game's icon from the resources; the system's default when it cannot be read.
+  void setIcon() {
+    Engine* engine = Engine::current();
+    if (!engine) return;
+    const std::string path = engine->resourcePath("icons/hicolor/64x64/apps/net.korvalux.Korvalux.png");
+    SDL_Surface* icon = IMG_Load(path.c_str());
+    if (!icon) {
+      diag("Window: no icon at " + path);
+      return;
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
 
   // Ctrl+V (Cmd+V), or Shift+Insert, while a field takes text.
@@ -281,6 +370,7 @@ class WindowBackend : public Backend {
     }
     // Uncovered or resized: the window surface must be shown whole again.
     if (w.event == SDL_WINDOWEVENT_EXPOSED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED) wholeSurface_ = true;
+    if (w.event == SDL_WINDOWEVENT_MOVED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED) rememberWindowed();
     const bool away = w.event == SDL_WINDOWEVENT_MINIMIZED || w.event == SDL_WINDOWEVENT_FOCUS_LOST;
     const bool back = w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_FOCUS_GAINED;
     if (away && !suspended_) {
@@ -434,6 +524,11 @@ class WindowBackend : public Backend {
   double nextFrame_ = 0;
   bool mouseDown_ = false;
   bool suspended_ = false;
+  // The smallest window that still shows the game readably.
+  static constexpr int kMinWindowW = 180, kMinWindowH = 320;
+  std::string statePath_;
+  WindowState windowed_;
+  bool fullscreen_ = false;
 };
 
 }  // namespace
