@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/globals.h"
+#include "net/picture_check.h"
 
 namespace kx {
 
@@ -27,7 +28,11 @@ bool Ads::gateClosed() const { return !asv || targetStore_ == "nook"; }
 bool Ads::useHouseAd(const std::optional<std::string>& picture) {
   if (isOnline && Options.forceCustomAds != "YES") return false;
   Engine* engine = Engine::current();
-  return picture && !picture->empty() && engine && engine->device().documentExists(*picture);
+  if (!picture || picture->empty() || !engine || !engine->device().documentExists(*picture)) return false;
+  // Checked again as it is shown: a file damaged since its download counts as none.
+  const std::string refused = checkPicture(engine->device().documentPath(*picture));
+  if (!refused.empty()) print("Ads: house picture " + *picture + " not shown: " + refused);
+  return refused.empty();
 }
 
 // [SECTION] Set-up and the network's events

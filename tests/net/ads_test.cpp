@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/ads.h"
 #include "tests/game/game_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(AdsTest, TheHouseInterstitialHoldsTheTitleUntilItsCloseZoneIsTouched) {
   }
 }
 
-TEST_F(AdsTest, ForcedHouseAdsShowEvenOnline_AndAMissingPictureFallsBackToTheNetwork) {
+TEST_F(AdsTest, ForcedHouseAdsShowEvenOnline_AndADamagedOrMissingPictureFallsBackToTheNetwork) {
   ReadyNetwork network;
   houseAds();
   Ads ads(network, "b", "i", "debian");
@@ -127,10 +128,15 @@ TEST_F(AdsTest, ForcedHouseAdsShowEvenOnline_AndAMissingPictureFallsBackToTheNet
   ASSERT_TRUE(ads.SprBanner);
   frames(20);
   EXPECT_NEAR(ads.SprBanner->y, 0, 1e-6);
-  fs::remove(docs_ + "/banner_house.png");
+  // A picture damaged since its download, or gone, counts as none.
+  std::ofstream(docs_ + "/banner_house.png") << "<html>not a picture</html>";
   ASSERT_TRUE(ads.showBannerAd("top"));
   EXPECT_FALSE(ads.SprBanner);
   EXPECT_EQ(network.banners, 2);
+  fs::remove(docs_ + "/banner_house.png");
+  ASSERT_TRUE(ads.showBannerAd("top"));
+  EXPECT_FALSE(ads.SprBanner);
+  EXPECT_EQ(network.banners, 3);
 }
 
 TEST_F(AdsTest, NetworkInterstitialsComeAtMostEveryOtherReturn) {
