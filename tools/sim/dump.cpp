@@ -4,6 +4,7 @@
 #include "core/loader.h"
 #include "core/sounds.h"
 #include "game/game.h"
+#include "screens/title.h"
 #include "toolkit/toolkit.h"
 #include "tools/sim/widgets.h"
 
@@ -72,6 +73,9 @@ nlohmann::json dumpGlobals() {
           {"squareW", squareW},
           {"muted", muted},
           {"isOnline", isOnline},
+          // The news item this run received (null: none newer than the one read), and its icon.
+          {"gotNews", gotNews ? nlohmann::json(*gotNews) : nlohmann::json(nullptr)},
+          {"newsIcon", Title && Title->GrpNews != nullptr},
           {"moveDownInterval", moveDownInterval},
           {"linesToGet", linesToGet},
           {"linesToRemove", linesToRemove},
