@@ -115,6 +115,22 @@ TEST_F(AdsTest, TheHouseInterstitialHoldsTheTitleUntilItsCloseZoneIsTouched) {
   }
 }
 
+TEST_F(AdsTest, TheTitleAndThePauseShowTheHouseBanner) {
+  houseAds();
+  isOnline = false;
+  Title->cleanUp();
+  Title->create();
+  ASSERT_TRUE(ads().SprBanner) << "the title's banner";
+  frames(30);
+  EXPECT_NEAR(ads().SprBanner->y + ads().SprBanner->height() * ads().SprBanner->yScale, deviceH, 1e-6);
+  startGame();
+  EXPECT_FALSE(ads().SprBanner) << "the title took its banner with it";
+  Game->togglePause();
+  ASSERT_TRUE(ads().SprBanner) << "the pause's banner";
+  Game->togglePause();
+  EXPECT_FALSE(ads().SprBanner);
+}
+
 TEST_F(AdsTest, ForcedHouseAdsShowEvenOnline_AndADamagedOrMissingPictureFallsBackToTheNetwork) {
   ReadyNetwork network;
   houseAds();
