@@ -23,6 +23,7 @@
 #include <filesystem>
 
 #include "engine/backend.h"
+#include "engine/gamepad.h"
 #include "engine/engine.h"
 #include "engine/letterbox.h"
 #include "engine/keys.h"
@@ -85,6 +86,7 @@ class WindowBackend : public Backend {
   ~WindowBackend() override {
     if (window_) saveWindowState();
     if (frameLog_) std::fclose(frameLog_);
+    pads_.reset();
     painter_.reset();
     if (stream_) SDL_DestroyTexture(stream_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -134,6 +136,7 @@ class WindowBackend : public Backend {
     setIcon();
     rememberWindowed();
     if (saved && saved->fullscreen) setFullscreen(true);
+    pads_ = std::make_unique<Gamepads>();
     // Text input starts switched on under most desktops; it is only wanted while a field is focused.
     SDL_StopTextInput();
     const PresentWay asked = presentWayAsked();
@@ -275,9 +278,12 @@ class WindowBackend : public Backend {
           out.push_back(TextEvent{ev.editExt.text ? ev.editExt.text : "", true});
           SDL_free(ev.editExt.text);
           break;
-        default: break;
+        default:
+          if (pads_) pads_->handle(ev, clock(), out);
+          break;
       }
     }
+    if (pads_) pads_->repeat(clock(), out);
   }
 
   // F11, or Alt+Enter: the whole screen or the window.
@@ -526,6 +532,7 @@ class WindowBackend : public Backend {
   bool suspended_ = false;
   // The smallest window that still shows the game readably.
   static constexpr int kMinWindowW = 180, kMinWindowH = 320;
+  std::unique_ptr<Gamepads> pads_;
   std::string statePath_;
   WindowState windowed_;
   bool fullscreen_ = false;
