@@ -19,6 +19,7 @@
 #include "core/globals.h"
 #include "engine/keys.h"
 #include "engine/locale.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/toolkit.h"
 #include "tools/sim/args.h"
 #include "tools/sim/dump.h"
@@ -53,6 +54,8 @@ struct RunnerState {
     int line;
   };
   std::map<std::string, Press> presses;
+  // Keys of the on-screen keyboard held by label: the touch and where it went down.
+  std::map<std::string, Press> keyPresses;
 
   ~RunnerState() {
     app.reset();
@@ -295,6 +298,7 @@ int freeTouchId(const RunnerState& s) {
   for (int id = 1;; ++id) {
     bool used = false;
     for (const auto& [name, p] : s.presses) used = used || p.id == id;
+    for (const auto& [label, p] : s.keyPresses) used = used || p.id == id;
     if (!used) return id;
   }
 }
@@ -373,6 +377,73 @@ bool tapWidget(RunnerState& s, Args& in) {
   const int id = freeTouchId(s);
   return s.deliver(
       {{RawTouch{TouchPhase::began, at.x, at.y, id}}, {RawTouch{TouchPhase::ended, at.x, at.y, id}}});
+}
+
+// [SECTION] The on-screen keyboard's keys by their labels
+
+bool useOnScreenKeyboard(RunnerState& s, Args& in) {
+  std::string mode;
+  if (!in.word(mode, "on|off") || !in.finish()) return false;
+  if (mode != "on" && mode != "off") return in.fail("keyboard takes on or off, not \"" + mode + "\"");
+  if (!s.app || !GUI) return in.fail("the toolkit is not loaded");
+  GUI->useOnScreenKeyboard = mode == "on";
+  return true;
+}
+
+// The key labelled `label` on the keyboard's page in view, found as a finger finds it: the middle
+// of its face.
+bool findKey(RunnerState& s, Args& in, const std::string& label, Vec2& at) {
+  if (!s.app || !GUI) return in.fail("the toolkit is not loaded");
+  if (!GUI->Keyboard || GUI->Keyboard->page < 1 || GUI->Keyboard->page > 3)
+    return in.fail("no on-screen keyboard is shown");
+  const GroupPtr& page = GUI->Keyboard->Pages[GUI->Keyboard->page - 1];
+  KeyboardKey* found = nullptr;
+  std::vector<std::string> labels;
+  forEachObject(page, [&](const DisplayObjectPtr& o) {
+    auto* key = dynamic_cast<KeyboardKey*>(o.get());
+    if (!key) return;
+    labels.push_back(key->label);
+    if (key->label == label) found = key;
+  });
+  if (!found) {
+    std::string known;
+    for (const std::string& l : labels) known += (known.empty() ? "" : " ") + l;
+    return in.fail("no key \"" + label + "\" on the keyboard's page " + std::to_string(GUI->Keyboard->page) +
+                   " (its keys: " + known + ")");
+  }
+  at = found->localToContent(found->faceWidth() / 2, found->faceHeight() / 2);
+  return true;
+}
+
+bool readKeyLabel(Args& in, std::string& label) { return in.word(label, "LABEL") && in.finish(); }
+
+bool tapKeyboardKey(RunnerState& s, Args& in) {
+  std::string label;
+  Vec2 at;
+  if (!readKeyLabel(in, label) || !findKey(s, in, label, at)) return false;
+  const int id = freeTouchId(s);
+  return s.deliver({{RawTouch{TouchPhase::began, at.x, at.y, id}}, {RawTouch{TouchPhase::ended, at.x, at.y, id}}});
+}
+
+bool pressKeyboardKey(RunnerState& s, Args& in) {
+  std::string label;
+  Vec2 at;
+  if (!readKeyLabel(in, label)) return false;
+  if (s.keyPresses.count(label)) return in.fail("the key " + label + " is held already");
+  if (!findKey(s, in, label, at)) return false;
+  const int id = freeTouchId(s);
+  s.keyPresses[label] = {{}, id, at.x, at.y, s.line};
+  return s.deliver({{RawTouch{TouchPhase::began, at.x, at.y, id}}});
+}
+
+bool releaseKeyboardKey(RunnerState& s, Args& in) {
+  std::string label;
+  if (!readKeyLabel(in, label)) return false;
+  auto held = s.keyPresses.find(label);
+  if (held == s.keyPresses.end()) return in.fail("the key " + label + " is not held (press-key comes first)");
+  const RunnerState::Press p = held->second;
+  s.keyPresses.erase(held);
+  return s.deliver({{RawTouch{TouchPhase::ended, p.x, p.y, p.id}}});
 }
 
 // [SECTION] Batches
@@ -548,6 +619,9 @@ constexpr Command kCommands[] = {
     {"key-down", "key-down NAME", Kind::input, sendKeyDown},
     {"key-up", "key-up NAME", Kind::input, sendKeyUp},
     {"type", "type TEXT", Kind::input, sendText},
+    {"tap-key", "tap-key LABEL", Kind::input, tapKeyboardKey},
+    {"press-key", "press-key LABEL", Kind::input, pressKeyboardKey},
+    {"release-key", "release-key LABEL", Kind::input, releaseKeyboardKey},
     {"close", "close", Kind::input, sendClose},
     {"batch", "batch", Kind::batch, openBatch},
     {"end", "end", Kind::batch, closeBatch},
@@ -559,6 +633,7 @@ constexpr Command kCommands[] = {
     {"brick", "brick TYPE [COL ROW]", Kind::arrange, arrangeBrick},
     {"game-set", "game-set FIELD VALUE", Kind::arrange, arrangeField},
     {"dialog", "dialog notify TEXT | dialog quit | dialog no-internet", Kind::arrange, openDialog},
+    {"keyboard", "keyboard on|off", Kind::arrange, useOnScreenKeyboard},
 };
 
 const Command* findCommand(const std::string& name) {
