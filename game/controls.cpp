@@ -161,6 +161,8 @@ bool GameScreen::onKey(const KeyEvent& e) {
     repeats = true;
   } else if (name == "up") {
     action = "rot";
+  } else if (name == "z") {
+    action = "rotOther";
   } else if (name == "space") {
     action = "drop";
   } else if (name == "m") {

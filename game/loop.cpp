@@ -61,6 +61,8 @@ void GameScreen::update(double now) {
       move(1, 0);
     } else if (action == "rot") {
       rotate(Options.rotateCW ? 1 : -1);
+    } else if (action == "rotOther") {
+      rotate(Options.rotateCW ? -1 : 1);
     } else if (action == "pause") {
       togglePause();
     } else if (action == "mute") {

@@ -66,7 +66,8 @@ TEST_F(GamepadTest, ButtonsAreTheGamesKeys) {
     const char* key;
   } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "right"},
                {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "down"}, {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},
-               {SDL_CONTROLLER_BUTTON_A, "up"},           {SDL_CONTROLLER_BUTTON_X, "space"},
+               {SDL_CONTROLLER_BUTTON_A, "up"},           {SDL_CONTROLLER_BUTTON_B, "z"},
+               {SDL_CONTROLLER_BUTTON_X, "space"},
                {SDL_CONTROLLER_BUTTON_START, "back"}};
   for (const auto& row : table) {
     button(row.button, true);

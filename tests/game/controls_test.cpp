@@ -309,6 +309,32 @@ TEST_F(ControlsTest, KeysRecordTheSameActionsAsTheButtons) {
   EXPECT_EQ(Game->keyDown, "");
 }
 
+TEST_F(ControlsTest, TheOtherTurnKeyTurnsAgainstTheChosenDirection) {
+  // A brick whose turns one way and the other give different shapes.
+  constexpr int kTyp = 4;
+  for (bool clockwise : {true, false}) {
+    SCOPED_TRACE(clockwise ? "turning clockwise" : "turning counter-clockwise");
+    startGame(1, true, [clockwise](OptionsRecord& o) { o.rotateCW = clockwise; });
+    clearWell();
+    std::vector<std::vector<int>> turned;
+    for (const auto& [name, d] : {std::pair<std::string, int>{"up", clockwise ? 1 : -1}, {"z", clockwise ? -1 : 1}}) {
+      SCOPED_TRACE(name);
+      placeBrick(kTyp, 4, 8);
+      ASSERT_TRUE(Game->rotate(d));
+      const BrickRecord expected = *Game->Brick;
+      placeBrick(kTyp, 4, 8);
+      key(name);
+      frames(1);
+      key(name, KeyPhase::up);
+      EXPECT_EQ(Game->Brick->cs, expected.cs);
+      EXPECT_EQ(Game->Brick->rs, expected.rs);
+      turned.push_back(Game->Brick->cs);
+    }
+    EXPECT_NE(turned[0], turned[1]);
+    Game->tearDown();
+  }
+}
+
 TEST_F(ControlsTest, HeldKeysRepeatStepsButNotOtherActions) {
   startGame();
   freezeActions();
@@ -316,8 +342,8 @@ TEST_F(ControlsTest, HeldKeysRepeatStepsButNotOtherActions) {
     const char* key;
     std::string afterRepeat;
   };
-  for (const Case& c : {Case{"left", "left"}, Case{"down", "down"}, Case{"up", ""}, Case{"space", ""},
-                        Case{"m", ""}}) {
+  for (const Case& c : {Case{"left", "left"}, Case{"down", "down"}, Case{"up", ""}, Case{"z", ""},
+                        Case{"space", ""}, Case{"m", ""}}) {
     SCOPED_TRACE(c.key);
     Game->keyDown = "";
     backend_->push(KeyEvent{c.key, KeyPhase::down, true});
