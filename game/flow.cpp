@@ -145,15 +145,6 @@ void GameScreen::gameOver() {
     GUI->Set("TXT_TOTALSCORE", "caption", "0");
   }
 
-  // The rank comes back to this game only: a reply after the game screen is gone finds nobody.
-  onRankReply = [this](long long r) {
-    if (gameState != "GAMEOVER" || !GrpScreen) return;
-    rank = r;
-    timer.cancel(nextTimer);
-    if (GUI) GUI->Show("BUT_NEXT", true);
-  };
-  if (isOnline && score > 0) sendData(RankRequest{score});
-
   if (GUI) GUI->Show("BUT_NEXT", false);
   // Tied to the game screen: a screen torn down sooner takes the timer with it.
   nextTimer = timer.performWithDelay(
@@ -162,6 +153,15 @@ void GameScreen::gameOver() {
         if (GUI) GUI->Show("BUT_NEXT", true);
       },
       1, GrpScreen);
+
+  // The rank comes back to this game only: a reply after the game screen is gone finds nobody.
+  onRankReply = [this](long long r) {
+    if (gameState != "GAMEOVER" || !GrpScreen) return;
+    rank = r;
+    timer.cancel(nextTimer);
+    if (GUI) GUI->Show("BUT_NEXT", true);
+  };
+  if (isOnline && score > 0) sendData(RankRequest{score});
 
   if (GUI) {
     if (WidgetPtr win = GUI->GetHandle("WIN_GAMEOVER")) {
