@@ -159,6 +159,11 @@ App::App(Engine& engine) : engine_(engine) {
                      .exitApp = [this] { exitApp(); },
                      .checkWifi = [this] { return checkWifi(); }});
   backKey_ = engine.input().addKeyListener([this](const KeyEvent& e) { return onBackKey(e); });
+  // The menus' arrows and Enter, on the title and in the windows over a game, never in play.
+  focusKeys_ = engine.input().addKeyListener([](const KeyEvent& e) {
+    if (!GUI || (Game && !Game->gameState.empty() && !GUI->FocusWindow())) return false;
+    return GUI->OnFocusKey(e);
+  });
   system_ = engine.input().addSystemListener([this](const SystemEvent& e) { onSystemEvent(e); });
   if (platform == "Win") installScreenshotKey();
   engine.setCloseHandler([this] { return onWindowClose(); });
@@ -167,6 +172,7 @@ App::App(Engine& engine) : engine_(engine) {
 App::~App() {
   engine_.setCloseHandler(nullptr);
   engine_.input().removeKeyListener(backKey_);
+  engine_.input().removeKeyListener(focusKeys_);
   engine_.input().removeSystemListener(system_);
   if (title_) title_->cleanUp();
   if (touchInfo_) touchInfo_->tearDown();

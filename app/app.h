@@ -52,7 +52,7 @@ class App {
   std::unique_ptr<Network> network_;
   std::unique_ptr<NoAdNetwork> adNetwork_;
   std::unique_ptr<Ads> ads_;
-  ListenerId backKey_ = 0, system_ = 0;
+  ListenerId backKey_ = 0, focusKeys_ = 0, system_ = 0;
   bool loaded_ = false;
 };
 

@@ -18,7 +18,7 @@ const char* buttonKey(int button) {
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
     case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
-    case SDL_CONTROLLER_BUTTON_A: return "up";
+    case SDL_CONTROLLER_BUTTON_A: return "return";
     case SDL_CONTROLLER_BUTTON_B: return "z";
     case SDL_CONTROLLER_BUTTON_X: return "space";
     case SDL_CONTROLLER_BUTTON_START: return "back";

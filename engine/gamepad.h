@@ -1,8 +1,8 @@
 // Gamepads (SDL's game controllers, plugged in or out at any time) as the keys the game already
 // knows, so that one road serves keys and pads: the d-pad and the left stick step ("left",
-// "right", "down", repeating while held) and "up"; A turns ("up"), B turns the other way ("z"); X
-// and the right trigger drop ("space"); Start is the back key ("back": pause and resume, close a
-// window).
+// "right", "down", repeating while held) and "up"; A is Enter ("return": the game turns the brick,
+// a menu presses its focused button), B turns the other way ("z"); X and the right trigger drop
+// ("space"); Start is the back key ("back": pause and resume, close a window).
 #pragma once
 
 #include <map>

@@ -159,7 +159,8 @@ bool GameScreen::onKey(const KeyEvent& e) {
   if (name == "left" || name == "right" || name == "down") {
     action = name;
     repeats = true;
-  } else if (name == "up") {
+  } else if (name == "up" || name == "return") {
+    // Enter is also a gamepad's A.
     action = "rot";
   } else if (name == "z") {
     action = "rotOther";

@@ -14,6 +14,7 @@
 //   theme.cpp         LoadTheme, SetThemeColor, SetTheme, UnloadTheme, theme sounds (theme_1.cpp: data)
 //   sprite.cpp        sprites cut from a theme's sheets
 //   touch.cpp         the widget and window touch handlers, the touch marker, rotation
+//   focus.cpp         the key focus: arrows move it between the front window's buttons, Enter presses
 //   window.cpp        NewWindow, its frame, slides, close button, modal backdrop, destroy
 //   button.cpp        NewButton; text.cpp NewText; border.cpp NewBorder; input.cpp NewInput
 //   button_parts.cpp  what the push button and the shape button share
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/events.h"
 #include "engine/timer.h"
 #include "toolkit/outlined_text.h"
 #include "toolkit/theme.h"
@@ -146,6 +148,26 @@ class Toolkit {
   void SetAllowedOrientations(std::vector<std::string> orientations);
   void _onRotate(const std::string& orientation);
 
+  // [SECTION] The key focus (focus.cpp)
+  // The shown window drawn in front of every other, or nothing when none is shown.
+  WidgetPtr FocusWindow() const;
+  // The buttons of `window` that can take the focus (shown and enabled), in layout order: top to
+  // bottom, then left to right.
+  std::vector<WidgetPtr> FocusButtons(const Widget& window) const;
+  // The focused button while it is one of the front window's FocusButtons; nothing otherwise.
+  WidgetPtr FocusedButton() const;
+  // Moves the focus `step` buttons on through the front window's buttons, round from the last to
+  // the first and back. Without a focused button there it goes to the first (forward) or the last.
+  // False when the front window has no button to focus.
+  bool MoveFocus(int step);
+  // Presses and releases the focused button through the touch handler, as a tap on its middle
+  // would. False when no button is focused.
+  bool PressFocus();
+  void ClearFocus();
+  // The focus keys: "up" and "left" go back, "down" and "right" on, Enter presses. True for a key
+  // it took.
+  bool OnFocusKey(const KeyEvent& e);
+
   // [SECTION] Widget kinds (each in a file of its own: window.cpp, button.cpp, text.cpp, border.cpp,
   // input.cpp, shape_button.cpp, image.cpp, confirm.cpp)
   WidgetPtr NewWindow(const PropsPtr& props);
@@ -217,6 +239,10 @@ class Toolkit {
   // For touch screens without a keyboard: a tap on an input field opens the on-screen keyboard
   // instead of the native text field. Off on the desktop unless the app turns it on.
   bool useOnScreenKeyboard = false;
+
+  // The focused button's name and the outline drawn over it.
+  std::string focusName;
+  ShapePtr FocusMarker;
 
   // The native text input of input fields: opening it for a field, and closing it (committing
   // its text); input fields fill these in.

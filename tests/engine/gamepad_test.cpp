@@ -66,7 +66,7 @@ TEST_F(GamepadTest, ButtonsAreTheGamesKeys) {
     const char* key;
   } table[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, "left"}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "right"},
                {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "down"}, {SDL_CONTROLLER_BUTTON_DPAD_UP, "up"},
-               {SDL_CONTROLLER_BUTTON_A, "up"},           {SDL_CONTROLLER_BUTTON_B, "z"},
+               {SDL_CONTROLLER_BUTTON_A, "return"},        {SDL_CONTROLLER_BUTTON_B, "z"},
                {SDL_CONTROLLER_BUTTON_X, "space"},
                {SDL_CONTROLLER_BUTTON_START, "back"}};
   for (const auto& row : table) {
@@ -79,7 +79,7 @@ TEST_F(GamepadTest, ButtonsAreTheGamesKeys) {
 
 TEST_F(GamepadTest, HeldDirectionsRepeatAndTurnsDoNot) {
   button(SDL_CONTROLLER_BUTTON_A, true);
-  EXPECT_EQ(pump(1000), Keys{"up"});
+  EXPECT_EQ(pump(1000), Keys{"return"});
   button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
   EXPECT_EQ(pump(1000), Keys{"left"});
   EXPECT_EQ(pump(1000 + Gamepads::kRepeatDelay - 1), Keys{});

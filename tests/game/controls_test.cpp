@@ -288,7 +288,7 @@ TEST_F(ControlsTest, KeysRecordTheSameActionsAsTheButtons) {
   startGame();
   freezeActions();
   const std::vector<std::pair<std::string, std::string>> keys{{"left", "left"}, {"right", "right"},
-                                                              {"down", "down"}, {"up", "rot"},
+                                                              {"down", "down"}, {"up", "rot"}, {"return", "rot"},
                                                               {"space", "drop"}, {"m", "mute"}};
   for (const auto& [name, action] : keys) {
     SCOPED_TRACE(name);

@@ -1,0 +1,172 @@
+// The key focus: arrows step through the front window's buttons in layout order, round from the
+// last to the first, over hidden and disabled ones; Enter presses the focused button through the
+// touch handler; the outline follows the focus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/toolkit_fixture.h"
+
+namespace kx::testing {
+namespace {
+
+class FocusTest : public ToolkitFixture {
+ protected:
+  void SetUp() override {
+    ToolkitFixture::SetUp();
+    // The keys reach the toolkit as the app hands them on.
+    engine_->input().addKeyListener([this](const KeyEvent& e) { return gui_->OnFocusKey(e); });
+  }
+  WidgetPtr window(const std::string& name, double x = 100, double y = 300) {
+    return gui_->NewWindow(makeProps(
+        {{"name", name}, {"theme", "theme_1"}, {"x", x}, {"y", y}, {"width", 500}, {"height", 400}}));
+  }
+  // A button of `window` at (x, y) inside it, recording its presses and releases in `events_`.
+  WidgetPtr button(const std::string& name, const std::string& window, double x, double y) {
+    return gui_->NewButton(makeProps(
+        {{"name", name},
+         {"theme", "theme_1"},
+         {"parentGroup", window},
+         {"x", x},
+         {"y", y},
+         {"width", 150},
+         {"caption", name},
+         {"onPress", Handler([this, name](const WidgetEvent&) { events_.push_back(name + " press"); })},
+         {"onRelease", Handler([this, name](const WidgetEvent& e) {
+            events_.push_back(name + (e.inside ? " release" : " release outside"));
+          })}}));
+  }
+  // Two rows of two, made out of their layout order.
+  void grid() {
+    window("W");
+    button("D", "W", 250, 200);
+    button("A", "W", 50, 50);
+    button("C", "W", 50, 200);
+    button("B", "W", 250, 50);
+  }
+  void key(const std::string& name) {
+    backend_->push(KeyEvent{name, KeyPhase::down, false});
+    backend_->push(KeyEvent{name, KeyPhase::up, false});
+    frames(1);
+  }
+  std::string focused() const {
+    const WidgetPtr w = gui_->FocusedButton();
+    return w ? w->widgetName() : "";
+  }
+  std::vector<std::string> events_;
+};
+
+TEST_F(FocusTest, ArrowsStepInLayoutOrderAndGoRound) {
+  grid();
+  struct Step {
+    const char* key;
+    const char* focus;
+  };
+  // Nothing is focused until the first arrow: forward starts at the first, back at the last.
+  const std::vector<std::vector<Step>> runs{
+      {{"down", "A"}, {"down", "B"}, {"right", "C"}, {"down", "D"}, {"down", "A"}},
+      {{"up", "D"}, {"left", "C"}, {"up", "B"}, {"up", "A"}, {"up", "D"}},
+      {{"right", "A"}, {"left", "D"}, {"right", "A"}},
+  };
+  for (const auto& run : runs) {
+    gui_->ClearFocus();
+    EXPECT_EQ(focused(), "");
+    std::string trace;
+    for (const Step& s : run) {
+      trace += std::string(s.key) + " ";
+      key(s.key);
+      EXPECT_EQ(focused(), s.focus) << trace;
+    }
+  }
+}
+
+TEST_F(FocusTest, HiddenAndDisabledButtonsAreSteppedOver) {
+  grid();
+  gui_->Show("B", false);
+  gui_->Enable("C", false);
+  for (const char* expected : {"A", "D", "A"}) {
+    key("down");
+    EXPECT_EQ(focused(), expected);
+  }
+  // A focused button that is hidden loses the focus; the next arrow starts again.
+  gui_->Show("A", false);
+  EXPECT_EQ(focused(), "");
+  key("down");
+  EXPECT_EQ(focused(), "D");
+  // A disabled window has nothing to focus.
+  gui_->Enable("W", false);
+  EXPECT_FALSE(gui_->MoveFocus(1));
+  EXPECT_EQ(focused(), "");
+}
+
+TEST_F(FocusTest, TheFrontWindowHasTheFocus) {
+  grid();
+  window("V", 150, 350);
+  button("V1", "V", 50, 50);
+  button("V2", "V", 50, 150);
+  key("down");
+  EXPECT_EQ(focused(), "V1");
+  // Brought in front, the first window's buttons are the ones stepped through.
+  gui_->GetHandle("W")->toFront();
+  key("down");
+  EXPECT_EQ(focused(), "A");
+  gui_->Show("W", false);
+  key("up");
+  EXPECT_EQ(focused(), "V2");
+  // With no window shown the keys are not the toolkit's.
+  gui_->Show("V", false);
+  EXPECT_EQ(gui_->FocusWindow(), nullptr);
+  EXPECT_FALSE(gui_->OnFocusKey(KeyEvent{"down", KeyPhase::down, false}));
+  EXPECT_FALSE(gui_->OnFocusKey(KeyEvent{"return", KeyPhase::down, false}));
+}
+
+TEST_F(FocusTest, EnterPressesAndReleasesTheFocusedButton) {
+  grid();
+  // Without a focused button, Enter does nothing.
+  key("return");
+  EXPECT_TRUE(events_.empty());
+  key("down");
+  key("down");
+  for (const char* enter : {"return", "keypad enter"}) {
+    events_.clear();
+    key(enter);
+    EXPECT_EQ(events_, (std::vector<std::string>{"B press", "B release"})) << enter;
+  }
+  // A held Enter presses once.
+  events_.clear();
+  backend_->push(KeyEvent{"return", KeyPhase::down, false});
+  backend_->push(KeyEvent{"return", KeyPhase::down, true});
+  backend_->push(KeyEvent{"return", KeyPhase::down, true});
+  backend_->push(KeyEvent{"return", KeyPhase::up, false});
+  frames(1);
+  EXPECT_EQ(events_, (std::vector<std::string>{"B press", "B release"}));
+  // A press that disables the button goes no further, as with a finger.
+  gui_->Set("B", "onPress", Handler([this](const WidgetEvent&) { gui_->Enable("B", false); }));
+  events_.clear();
+  key("return");
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(FocusTest, TheOutlineSitsOnTheFocusedButton) {
+  grid();
+  key("down");
+  ASSERT_TRUE(gui_->FocusMarker);
+  EXPECT_EQ(gui_->FocusMarker->parent(), gui_->GetHandle("A").get());
+  key("down");
+  EXPECT_EQ(gui_->FocusMarker->parent(), gui_->GetHandle("B").get());
+  // It goes round the button with a margin.
+  const WidgetPtr b = gui_->GetHandle("B");
+  const Vec2 topLeft = b->localToContent(0, 0), bottomRight = b->localToContent(b->Shape.W(), b->Shape.H());
+  const Bounds marker = gui_->FocusMarker->contentBounds();
+  EXPECT_LT(marker.xMin, topLeft.x);
+  EXPECT_GT(marker.xMax, bottomRight.x);
+  EXPECT_LT(marker.yMin, topLeft.y);
+  EXPECT_GT(marker.yMax, bottomRight.y);
+  gui_->ClearFocus();
+  EXPECT_FALSE(gui_->FocusMarker);
+}
+
+}  // namespace
+}  // namespace kx::testing
