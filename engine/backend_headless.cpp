@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/gamepad.h"
 #include "engine/log.h"
 #include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
@@ -13,6 +14,7 @@ namespace kx {
 HeadlessBackend::HeadlessBackend() = default;
 
 HeadlessBackend::~HeadlessBackend() {
+  pads_.reset();
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -29,7 +31,21 @@ bool HeadlessBackend::open(const EngineConfig& config) {
 void HeadlessBackend::pollEvents(std::vector<RawEvent>& out) {
   for (auto& e : queue_) out.push_back(std::move(e));
   queue_.clear();
+  if (!pads_) return;
+  // Only the pads' events are taken: whatever else SDL queues is not this backend's.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERAXISMOTION - 1);
+  SDL_Event ev;
+  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_FINGERDOWN - 1) > 0)
+    pads_->handle(ev, clock(), out);
+  pads_->repeat(clock(), out);
 }
+
+void HeadlessBackend::enableGamepads() {
+  if (!pads_) pads_ = std::make_unique<Gamepads>();
+}
+
+int HeadlessBackend::gamepadsConnected() const { return pads_ ? pads_->connected() : 0; }
 
 Painter* HeadlessBackend::painter() {
   if (painter_) return painter_.get();

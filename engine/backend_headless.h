@@ -1,9 +1,11 @@
 // The headless backend: no window; a virtual clock that advances exactly one frame per step; the
 // tree drawn offscreen only when a picture is asked for (by our CPU painter, or by SDL's software
 // renderer on a surface);
-// events pushed by the caller (tests, the sim).
+// events pushed by the caller (tests, the sim), and on request the gamepads SDL knows (virtual ones
+// attached by a test), read on the virtual clock.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/backend.h"
@@ -14,6 +16,7 @@ struct SDL_Renderer;
 namespace kx {
 
 class SdlPainter;
+class Gamepads;
 
 class HeadlessBackend : public Backend {
  public:
@@ -42,6 +45,9 @@ class HeadlessBackend : public Backend {
   bool textInputOn() const { return textInput_; }
   const Bounds& textInputArea() const { return textInputArea_; }
   long long framesElapsed() const { return frames_; }
+  // From now on, the pads plugged in and out become key events as on the window backend.
+  void enableGamepads();
+  int gamepadsConnected() const;
 
  private:
   double visibleW_ = 720, visibleH_ = 1280;
@@ -54,6 +60,7 @@ class HeadlessBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   PainterKind kind_ = PainterKind::automatic;
   std::unique_ptr<Painter> painter_;
+  std::unique_ptr<Gamepads> pads_;
 };
 
 }  // namespace kx
