@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <istream>
 #include <limits>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -201,6 +203,19 @@ bool runWait(RunnerState& s, Args& in) {
   if (!in.number(ms, "MS", 0, kMaxWaitMs) || !in.finish()) return false;
   const double until = s.engine->backend().clock() + ms;
   while (s.engine->backend().clock() < until) s.engine->frame();
+  return true;
+}
+
+// The server answers in real time while the sim's clock runs as fast as frames go: runs frames,
+// each after a short real pause, until no request of the app is in flight, at most 10 real seconds.
+bool runWaitNet(RunnerState& s, Args& in) {
+  if (!in.finish()) return false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s.engine->http().pending() > 0) {
+    if (std::chrono::steady_clock::now() > giveUp) return in.fail("requests still in flight after 10 s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s.engine->frame();
+  }
   return true;
 }
 
@@ -611,6 +626,7 @@ constexpr Command kCommands[] = {
     {"scene", "scene app|demo", Kind::setUp, setScene},
     {"frames", "frames N", Kind::time, runFrames},
     {"wait", "wait MS", Kind::time, runWait},
+    {"wait-net", "wait-net", Kind::time, runWaitNet},
     {"touch", "touch down|move|up X Y", Kind::input, sendTouch},
     {"tap", "tap X Y | tap NAME", Kind::input, sendTap},
     {"press", "press NAME", Kind::input, pressWidget},
