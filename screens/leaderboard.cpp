@@ -225,12 +225,7 @@ void TitleScreen::showScoreDetails(int index) {
   }));
   if (!GUI->NewWindow(p)) return;
 
-  GUI->NewBorder(makeProps({{"name", "BRD_DETAILS"},
-                            {"parentGroup", "WIN_DETAILS"},
-                            {"theme", "theme_1"},
-                            {"group", "GRP_DETAILS"},
-                            {"border", Value::List{"inset", 4, 1, 0.0, 0.0, 0.0, 0.2}},
-                            {"alpha", 0.5}}));
+  insetTextBorder("WIN_DETAILS", "BRD_DETAILS", "GRP_DETAILS");
   const std::pair<const char*, const char*> columns[] = {{"TXT_DETAILS1", "0%"}, {"TXT_DETAILS2", "50%"}};
   for (const auto& [name, x] : columns) {
     GUI->NewText(makeProps({{"name", name},

@@ -20,6 +20,10 @@ PropsPtr menuWindowProps(const GroupPtr& parent, const std::string& name, const 
 // The window registered as `name`, or nullptr (no toolkit, not built, or not a window).
 std::shared_ptr<Window> menuWindow(const std::string& name);
 
+// A half-transparent inset border named `name` around the members of `group` in `window`: the frame
+// of a dialog's text.
+void insetTextBorder(const std::string& window, const std::string& name, const std::string& group);
+
 // The text of `key` in the text table; "" without one.
 std::string menuText(std::string_view key);
 

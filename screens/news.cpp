@@ -100,12 +100,7 @@ void TitleScreen::showNewsDialog() {
   }));
   if (!GUI->NewWindow(p)) return;
 
-  GUI->NewBorder(makeProps({{"name", "BRD_NEWS"},
-                            {"parentGroup", "WIN_NEWS"},
-                            {"theme", "theme_1"},
-                            {"group", "GRP_NEWS"},
-                            {"border", Value::List{"inset", 4, 1, 0.0, 0.0, 0.0, 0.2}},
-                            {"alpha", 0.5}}));
+  insetTextBorder("WIN_NEWS", "BRD_NEWS", "GRP_NEWS");
   GUI->NewText(makeProps({{"name", "TXT_NEWS"},
                           {"parentGroup", "WIN_NEWS"},
                           {"theme", "theme_1"},
