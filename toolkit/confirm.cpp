@@ -87,9 +87,9 @@ WidgetPtr Toolkit::Confirm(const PropsPtr& props) {
   std::weak_ptr<Widget> weakWindow = window;
   for (size_t i = 0; i < n; ++i) {
     // Each button is a record of `caption`, `icon` and optionally `width` and `newLine`.
-    const PropsPtr spec = buttons[i].asRecord();
+    const PropsPtr record = buttons[i].asRecord();
     const Props none;
-    const Props& b = spec ? *spec : none;
+    const Props& b = record ? *record : none;
     const Value caption = b["caption"];
     const Value icon = b["icon"].isNumber() ? b["icon"] : Value(0);
     const Value width = b.has("width") ? b["width"] : Value(share);

@@ -193,14 +193,14 @@ void Toolkit::_AddBorder(Widget& w) {
   auto group = std::dynamic_pointer_cast<Group>(w.childAt(0));
   if (!group) return;
   while (group->numChildren() > 0) group->childAt(group->numChildren() - 1)->removeSelf();
-  const Value::List& spec = (*w.Props)["border"].asList();
+  const Value::List& border = (*w.Props)["border"].asList();
   const double width = w.Shape.W(), height = w.Shape.H();
-  auto num = [&](size_t i, double fallback) { return i < spec.size() ? spec[i].asNumber(fallback) : fallback; };
+  auto num = [&](size_t i, double fallback) { return i < border.size() ? border[i].asNumber(fallback) : fallback; };
   auto color = [&](size_t first) {
     return Color{float(num(first, 0)), float(num(first + 1, 0)), float(num(first + 2, 0)), float(num(first + 3, 1))};
   };
-  if (!spec.empty() && spec[0].isText()) {
-    const std::string& style = spec[0].asText();
+  if (!border.empty() && border[0].isText()) {
+    const std::string& style = border[0].asText();
     const double radius = num(1, 2), line = num(2, 1);
     auto rounded = [&](double x, double y, double rw, double rh) {
       auto r = newRoundedRect(group, x, y, std::max(rw, 0.0), std::max(rh, 0.0), radius);

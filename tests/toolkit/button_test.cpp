@@ -425,13 +425,13 @@ TEST_F(ButtonTest, AToggleGroupHasAtMostOneMemberToggled) {
   std::vector<std::shared_ptr<Button>> b;
   // A, B and C in group 1; D a toggle button of no group; E in group 2; F in group 1 but no toggle
   // button.
-  struct Spec {
+  struct Member {
     const char* name;
     Value group;
     bool toggleButton;
-  } specs[] = {{"A", 1, true}, {"B", 1, true}, {"C", 1, true}, {"D", Value(), true}, {"E", 2, true}, {"F", 1, false}};
+  } members[] = {{"A", 1, true}, {"B", 1, true}, {"C", 1, true}, {"D", Value(), true}, {"E", 2, true}, {"F", 1, false}};
   int column = 0;
-  for (const Spec& s : specs) {
+  for (const Member& s : members) {
     auto p = makeProps({{"name", s.name}, {"x", 0}, {"y", 100 + 60 * column++}, {"toggleButton", s.toggleButton}});
     if (!s.group.isNone()) p->set("toggleGroup", s.group);
     b.push_back(button(p));

@@ -173,7 +173,7 @@ TEST_F(OperationsTest, RemovalEmptiesTheRecordAndIsSafeFromItsOwnHandler) {
   EXPECT_FALSE(gui_->theme("theme_1"));
 }
 
-TEST_F(OperationsTest, BordersFollowTheirSpecification) {
+TEST_F(OperationsTest, BordersFollowTheirRecord) {
   struct Case {
     const char* name;
     Value::List border;
