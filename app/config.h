@@ -13,11 +13,6 @@ inline constexpr double kContentHeight = 1280;
 inline constexpr double kFramesPerSecond = 30;
 inline constexpr int kAudioRate = 44100;
 
-inline const std::string kMakersWebAddress = "WWW.KORVALUX.NET";
-inline const std::string kMakersWebSite = "https://www.korvalux.net/";  // + "de" or "en"
-inline const std::string kCopyright = "\xC2\xA9 2026 KORVALUX. ALL RIGHTS RESERVED.";
-inline const std::string kStoreListing = "https://www.korvalux.net/store/";
-
 // The ad network's unit identifiers and the store the build targets (ads are off in "nook").
 inline const std::string kBannerUnitId = "korvalux-banner";
 inline const std::string kInterstitialUnitId = "korvalux-interstitial";

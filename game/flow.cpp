@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/network.h"
 #include "core/texts.h"
+#include "core/windows.h"
 #include "core/helpers.h"
 #include "core/sounds.h"
 #include "engine/engine.h"
@@ -65,12 +66,10 @@ void GameScreen::togglePause(bool force) {
     for (double& p : stripes.periods) p = 4;
     overlayLayer(GrpScreen, stripes)->name = kPauseStripes;
     SprPauseOverlay->setTouchListener([](const TouchEvent&) { return true; });
-    if (GUI) {
-      if (WidgetPtr win = GUI->GetHandle("WIN_PAUSE")) {
-        win->toFront();
-        win->layout(true);
-        if (auto* w = dynamic_cast<Window*>(win.get())) w->slideIn("right");
-      }
+    if (auto win = appWindow("WIN_PAUSE")) {
+      win->toFront();
+      win->layout(true);
+      win->slideIn("right");
     }
     return;
   }
@@ -97,9 +96,7 @@ void GameScreen::togglePause(bool force) {
       child->removeSelf();
     }
   }
-  if (GUI) {
-    if (auto* w = dynamic_cast<Window*>(GUI->GetHandle("WIN_PAUSE").get())) w->slideOut("left");
-  }
+  if (auto w = appWindow("WIN_PAUSE")) w->slideOut("left");
   fx_gridFlash();
 }
 
@@ -163,11 +160,9 @@ void GameScreen::gameOver() {
   };
   if (isOnline && score > 0) sendData(RankRequest{score});
 
-  if (GUI) {
-    if (WidgetPtr win = GUI->GetHandle("WIN_GAMEOVER")) {
-      win->layout(true);
-      if (auto* w = dynamic_cast<Window*>(win.get())) w->slideIn("right", 2000);
-    }
+  if (auto win = appWindow("WIN_GAMEOVER")) {
+    win->layout(true);
+    win->slideIn("right", 2000);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/network.h"
 #include "core/sounds.h"
 #include "core/texts.h"
+#include "core/windows.h"
 #include "engine/engine.h"
 #include "game/game.h"
 #include "toolkit/input.h"
@@ -26,30 +27,14 @@ const Color kBrown{0.3f, 0.15f, 0, 1};
 
 std::string text(const char* key) { return Texts ? (*Texts)[key] : std::string(key); }
 
-// What every window of the game shares; the parent is the game screen.
-PropsPtr windowProps(const std::string& name, const std::string& caption, const GroupPtr& parent) {
-  return makeProps({{"name", name},
-                    {"theme", "theme_1"},
-                    {"scale", GUIScale},
-                    {"x", "center"},
-                    {"y", "center"},
-                    {"width", "90%"},
-                    {"height", "auto"},
-                    {"textAlign", "center"},
-                    {"icon", 0},
-                    {"margin", 15},
-                    {"shadow", true},
-                    {"alpha", winAlpha},
-                    {"dragX", false},
-                    {"dragY", false},
-                    {"caption", caption},
-                    {"parentGroup", parent}});
-}
-
-Window* windowNamed(const std::string& name) {
-  if (!GUI) return nullptr;
-  WidgetPtr w = GUI->GetHandle(name);
-  return w && w->valid() && w->typ == TYPE_WINDOW ? static_cast<Window*>(w.get()) : nullptr;
+// A window of the game screen: the app's window conventions, centred, nine tenths of the width,
+// as high as its content.
+PropsPtr gameWindowProps(const std::string& name, const std::string& caption, const GroupPtr& parent) {
+  PropsPtr p = appWindowProps(parent, name, caption);
+  p->set("y", "center");
+  p->set("width", "90%");
+  p->set("height", "auto");
+  return p;
 }
 
 void replaceAll(std::string& s, const std::string& what, const std::string& with) {
@@ -92,7 +77,7 @@ void GameScreen::createWindows() {
   if (!GUI || !GrpScreen) return;
 
   // The pause window: RESUME and ABORT, and a close button that resumes too.
-  PropsPtr pause = windowProps("WIN_PAUSE", text("GAME_PAUSED"), GrpScreen);
+  PropsPtr pause = gameWindowProps("WIN_PAUSE", text("GAME_PAUSED"), GrpScreen);
   pause->set("closeButton", true);
   pause->set("onClose", Handler([this](const WidgetEvent&) {
     playSound("PRESS");
@@ -126,7 +111,7 @@ void GameScreen::createWindows() {
   }
 
   // The result window: labels on the left, the rows on the right, the total, and NEXT.
-  if (WidgetPtr win = GUI->NewWindow(windowProps("WIN_GAMEOVER", text("RESULTS"), GrpScreen))) {
+  if (WidgetPtr win = GUI->NewWindow(gameWindowProps("WIN_GAMEOVER", text("RESULTS"), GrpScreen))) {
     auto resultText = [&](const char* name, Value x, Value y, const char* width, const std::string& caption,
                           Color color) {
       PropsPtr p = makeProps({{"theme", "theme_1"},
@@ -155,7 +140,7 @@ void GameScreen::createWindows() {
                               {"textAlign", "center"},
                               {"bottomMargin", 5 * vh},
                               {"onRelease", Handler([this](const WidgetEvent&) {
-                                 if (Window* w = windowNamed("WIN_GAMEOVER")) w->slideOut("left");
+                                 if (auto w = appWindow("WIN_GAMEOVER")) w->slideOut("left");
                                  showRankingWindow();
                                })}}));
     win->layout(true);
@@ -167,7 +152,7 @@ void GameScreen::createWindows() {
 
 void GameScreen::showNextResultRow(double now) {
   if (currScore < 1 || currScore > int(scores.size())) return;
-  Window* win = windowNamed("WIN_GAMEOVER");
+  const auto win = appWindow("WIN_GAMEOVER");
   if (!win || !win->isVisible || now - lastScoreDisplay < 750) return;
   lastScoreDisplay = now;
   const size_t row = size_t(currScore - 1);
@@ -209,7 +194,7 @@ void GameScreen::showRankingWindow() {
     caption = text("GAME_OVER");
     message = text("RANKING_DISCONNECTED");
   }
-  WidgetPtr win = GUI->NewWindow(windowProps("WIN_RANKING", caption, GrpScreen));
+  WidgetPtr win = GUI->NewWindow(gameWindowProps("WIN_RANKING", caption, GrpScreen));
   if (!win) return;
   GUI->NewText(makeProps({{"name", "TXT_RANKING"},
                           {"theme", "theme_1"},
@@ -270,14 +255,14 @@ void GameScreen::showRankingWindow() {
   sideButton("BUT_RANKING_QUIT", "50%", "QUIT", leave(false));
 
   win->layout(true);
-  if (Window* w = windowNamed("WIN_RANKING")) w->slideIn("right");
+  if (auto w = appWindow("WIN_RANKING")) w->slideIn("right");
 }
 
 void GameScreen::leaveResults(bool restart) {
   if (gameState != "GAMEOVER" || leaving_) return;
   leaving_ = true;
   for (const char* name : {"WIN_GAMEOVER", "WIN_RANKING"}) {
-    Window* w = windowNamed(name);
+    const auto w = appWindow(name);
     if (w && w->isVisible) w->slideOut("left");
   }
   fadeIn(750, [this, restart] { cleanUp(restart); });

@@ -39,7 +39,7 @@ std::string levelButton(int level) { return "BUT_DIFFICULTY" + std::to_string(le
 
 void TitleScreen::buildDifficultyWindow() {
   const auto [levelName, description] = levelTexts(Options.difficulty);
-  PropsPtr p = menuWindowProps(GrpScreen, "WIN_DIFFICULTY", levelName);
+  PropsPtr p = appWindowProps(GrpScreen, "WIN_DIFFICULTY", levelName);
   p->set("y", "center");
   p->set("width", "90%");
   p->set("height", "62%");
@@ -114,7 +114,7 @@ void TitleScreen::buildDifficultyWindow() {
                               {"onRelease", Handler([this, onRelease](const WidgetEvent&) { (this->*onRelease)(); })}}));
   }
 
-  if (auto window = menuWindow("WIN_DIFFICULTY")) {
+  if (auto window = appWindow("WIN_DIFFICULTY")) {
     window->layout(true);
     window->show(false);
   }
@@ -147,7 +147,7 @@ void TitleScreen::startGame() {
   // One START, one game: a second press during the fade starts nothing more.
   if (startingGame_) return;
   startingGame_ = true;
-  if (auto window = menuWindow("WIN_DIFFICULTY")) window->slideOut("left");
+  if (auto window = appWindow("WIN_DIFFICULTY")) window->slideOut("left");
   // The game's create puts the instructions overlay before play until it has been gone through.
   fadeIn(750, [this] {
     cleanUp();

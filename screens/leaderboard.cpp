@@ -69,7 +69,7 @@ std::vector<std::string> detailValues(const std::string& data) {
 // [SECTION] Building
 
 void TitleScreen::buildLeaderboardWindow() {
-  PropsPtr p = menuWindowProps(GrpScreen, "WIN_HSCORE", menuText("LEADERBORD"));
+  PropsPtr p = appWindowProps(GrpScreen, "WIN_HSCORE", menuText("LEADERBORD"));
   p->set("y", "center");
   p->set("width", "90%");
   p->set("height", 0.8 * deviceH);
@@ -108,7 +108,7 @@ void TitleScreen::buildLeaderboardWindow() {
                             {"topMargin", vh},
                             {"onRelease", Handler([this](const WidgetEvent&) { stepBack("WIN_HSCORE"); })}}));
 
-  if (auto window = menuWindow("WIN_HSCORE")) {
+  if (auto window = appWindow("WIN_HSCORE")) {
     window->layout(true);
     window->show(false);
   }
@@ -212,7 +212,7 @@ void TitleScreen::showScoreDetails(int index) {
   }
   values += " ";
 
-  PropsPtr p = menuWindowProps(nullptr, "WIN_DETAILS", menuText("RANK") + " " + std::to_string(index));
+  PropsPtr p = appWindowProps(nullptr, "WIN_DETAILS", menuText("RANK") + " " + std::to_string(index));
   p->erase("parentGroup");  // above the whole screen
   p->set("y", "center");
   p->set("width", "95%");
@@ -251,7 +251,7 @@ void TitleScreen::showScoreDetails(int index) {
                             {"topMargin", vh},
                             {"onRelease", Handler([this](const WidgetEvent&) { closeScoreDetails(); })}}));
 
-  if (auto window = menuWindow("WIN_DETAILS")) {
+  if (auto window = appWindow("WIN_DETAILS")) {
     window->layout(true);
     if (WidgetPtr border = GUI->GetHandle("BRD_DETAILS")) border->_update();
     window->layout(true);

@@ -6,26 +6,6 @@
 
 namespace kx {
 
-PropsPtr menuWindowProps(const GroupPtr& parent, const std::string& name, const std::string& caption) {
-  return makeProps({{"x", "center"},
-                    {"parentGroup", parent},
-                    {"scale", GUIScale},
-                    {"theme", "theme_1"},
-                    {"name", name},
-                    {"caption", caption},
-                    {"textAlign", "center"},
-                    {"icon", 0},
-                    {"margin", 15},
-                    {"shadow", true},
-                    {"windowAlpha", winAlpha},
-                    {"dragX", false},
-                    {"dragY", false}});
-}
-
-std::shared_ptr<Window> menuWindow(const std::string& name) {
-  return GUI ? std::dynamic_pointer_cast<Window>(GUI->GetHandle(name)) : nullptr;
-}
-
 std::string menuText(std::string_view key) { return Texts ? Texts->text(key) : std::string(); }
 
 void insetTextBorder(const std::string& window, const std::string& name, const std::string& group) {

@@ -87,7 +87,7 @@ void TitleScreen::removeNewsIcon() {
 
 void TitleScreen::showNewsDialog() {
   if (!GUI || GUI->GetHandle("WIN_NEWS")) return;
-  PropsPtr p = menuWindowProps(nullptr, "WIN_NEWS", menuText("NEWS"));
+  PropsPtr p = appWindowProps(nullptr, "WIN_NEWS", menuText("NEWS"));
   p->erase("parentGroup");  // above the whole screen
   p->set("y", "center");
   p->set("width", "95%");
@@ -141,7 +141,7 @@ void TitleScreen::showNewsDialog() {
                                if (WidgetPtr window = GUI->GetHandle("WIN_NEWS")) window->destroy();
                              })}}));
 
-  if (auto window = menuWindow("WIN_NEWS")) {
+  if (auto window = appWindow("WIN_NEWS")) {
     // The border fits its group once the texts are placed; then the window fits the border.
     window->layout(true);
     if (WidgetPtr border = GUI->GetHandle("BRD_NEWS")) border->_update();

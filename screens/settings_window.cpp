@@ -83,7 +83,7 @@ void nextBrickStyle(const WidgetEvent& e) {
 }  // namespace
 
 void TitleScreen::buildSettingsWindow() {
-  PropsPtr p = menuWindowProps(GrpScreen, "WIN_SETTINGS", menuText("SETTINGS"));
+  PropsPtr p = appWindowProps(GrpScreen, "WIN_SETTINGS", menuText("SETTINGS"));
   p->set("y", 3 * vh);
   p->set("width", "90%");
   p->set("height", "auto");
@@ -159,7 +159,7 @@ void TitleScreen::buildSettingsWindow() {
                         stepBack("WIN_SETTINGS");
                       })}}));
 
-  if (auto window = menuWindow("WIN_SETTINGS")) {
+  if (auto window = appWindow("WIN_SETTINGS")) {
     window->layout(true);
     window->show(false);
   }

@@ -28,7 +28,7 @@ std::vector<MenuEntry> menuEntries(bool adEdition) {
 // [SECTION] Building
 
 void TitleScreen::buildMenu() {
-  PropsPtr p = menuWindowProps(GrpScreen, "WIN_START", menuText("MENU"));
+  PropsPtr p = appWindowProps(GrpScreen, "WIN_START", menuText("MENU"));
   p->set("y", "35%");
   p->set("width", "80%");
   p->set("height", "auto");
@@ -48,7 +48,7 @@ void TitleScreen::buildMenu() {
                               {"icon", entry.icon},
                               {"onRelease", Handler([this, onRelease](const WidgetEvent&) { (this->*onRelease)(); })}}));
   }
-  if (auto menu = menuWindow("WIN_START")) {
+  if (auto menu = appWindow("WIN_START")) {
     menu->layout(true);
     menu->slideIn("right");
   }
@@ -57,18 +57,18 @@ void TitleScreen::buildMenu() {
 // [SECTION] Window moves
 
 void TitleScreen::stepForward(const std::string& next) {
-  const auto to = menuWindow(next);
+  const auto to = appWindow(next);
   if (!to) {
     print("Title: there is no window " + next + " to go to; the menu stays");
     return;
   }
-  if (auto menu = menuWindow("WIN_START")) menu->slideOut("left");
+  if (auto menu = appWindow("WIN_START")) menu->slideOut("left");
   to->slideIn("right");
 }
 
 void TitleScreen::stepBack(const std::string& from) {
-  if (auto window = menuWindow(from)) window->slideOut("right");
-  if (auto menu = menuWindow("WIN_START")) menu->slideIn("left");
+  if (auto window = appWindow(from)) window->slideOut("right");
+  if (auto menu = appWindow("WIN_START")) menu->slideIn("left");
 }
 
 // [SECTION] The buttons
