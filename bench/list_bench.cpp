@@ -7,41 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "engine/backend_headless.h"
-#include "engine/engine.h"
-#include "engine/render.h"
+#include "bench/toolkit_scene.h"
 #include "toolkit/custom_list.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/window.h"
 
 namespace {
 
-kx::RenderStats paint(kx::Engine& engine) {
-  kx::Painter* p = engine.backend().painter();
-  p->beginFrame(720, 1280);
-  const kx::RenderStats stats = kx::renderTree(*p, *engine.stage(), 720, 1280);
-  p->endFrame();
-  return stats;
-}
-
-struct Scene {
-  std::unique_ptr<kx::Engine> engine;
-  std::unique_ptr<kx::Toolkit> gui;
+struct Scene : kx::bench::ToolkitScene {
   std::shared_ptr<kx::CustomList> list;
 
   explicit Scene(bool withList) {
-    kx::EngineConfig cfg;
-    cfg.painter = kx::PainterKind::cpu;
-    engine = std::make_unique<kx::Engine>(kx::makeHeadlessBackend(), cfg);
-    kx::ToolkitHost host;
-    host.playSound = [](const std::string&) {};
-    host.Font1 = kx::Fonts::kYanoneBold;
-    host.Font2 = kx::Fonts::kDejaVuSans;
-    host.resourceDir = engine->resourceDir();
-    gui = std::make_unique<kx::Toolkit>(host);
-    gui->SetLogLevel(0);
-    gui->LoadTheme("theme_1", "themes/theme_1/");
-    gui->defaultTheme = "theme_1";
     gui->NewWindow(kx::makeProps({{"name", "WIN_HSCORE"}, {"x", "center"}, {"y", "center"}, {"width", "90%"},
                                   {"height", 1000}, {"caption", "TOP PLAYERS"}, {"closeButton", true},
                                   {"shadow", true}, {"margin", 15}}));
@@ -72,7 +48,7 @@ struct Scene {
     // Every text rasterised once, as the first frames that show them would.
     for (int i = 0; i < 100; ++i) {
       list->scrollTo(i + 1);
-      paint(*engine);
+      kx::bench::paint(*engine);
     }
     list->scrollTo(1);
   }
@@ -83,7 +59,7 @@ void BM_FrameWindowWithoutList(benchmark::State& state) {
   Scene scene(false);
   for (auto _ : state) {
     scene.engine->frame();
-    paint(*scene.engine);
+    kx::bench::paint(*scene.engine);
   }
 }
 BENCHMARK(BM_FrameWindowWithoutList)->Unit(benchmark::kMicrosecond);
@@ -94,7 +70,7 @@ void BM_FrameListAtRest(benchmark::State& state) {
   kx::RenderStats stats;
   for (auto _ : state) {
     scene.engine->frame();
-    stats = paint(*scene.engine);
+    stats = kx::bench::paint(*scene.engine);
   }
   state.counters["drawn"] = stats.drawn;
   state.counters["skipped"] = stats.skipped;
@@ -113,7 +89,7 @@ void BM_FrameListScrolling(benchmark::State& state) {
     list._arrangeList();
     if (list.listY <= list.listMinY || list.listY >= 0) step = -step;
     scene.engine->frame();
-    stats = paint(*scene.engine);
+    stats = kx::bench::paint(*scene.engine);
   }
   state.counters["drawn"] = stats.drawn;
   state.counters["skipped"] = stats.skipped;

@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/backend_headless.h"
-#include "engine/engine.h"
-#include "engine/render.h"
+#include "bench/toolkit_scene.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/window.h"
 
@@ -24,32 +22,10 @@ class Box : public kx::Widget {
   }
 };
 
-// The whole tree drawn once, as the window draws every frame.
-kx::RenderStats paint(kx::Engine& engine) {
-  kx::Painter* p = engine.backend().painter();
-  p->beginFrame(720, 1280);
-  const kx::RenderStats stats = kx::renderTree(*p, *engine.stage(), 720, 1280);
-  p->endFrame();
-  return stats;
-}
-
-struct Scene {
-  std::unique_ptr<kx::Engine> engine;
-  std::unique_ptr<kx::Toolkit> gui;
+struct Scene : kx::bench::ToolkitScene {
   kx::WidgetPtr window;
 
   Scene() {
-    kx::EngineConfig cfg;
-    cfg.painter = kx::PainterKind::cpu;
-    engine = std::make_unique<kx::Engine>(kx::makeHeadlessBackend(), cfg);
-    kx::ToolkitHost host;
-    host.playSound = [](const std::string&) {};
-    host.Font1 = kx::Fonts::kYanoneBold;
-    host.Font2 = kx::Fonts::kDejaVuSans;
-    host.resourceDir = engine->resourceDir();
-    gui = std::make_unique<kx::Toolkit>(host);
-    gui->SetLogLevel(0);
-    gui->LoadTheme("theme_1", "themes/theme_1/");
     window = gui->NewWindow(kx::makeProps({{"theme", "theme_1"}, {"name", "WIN"}, {"x", "center"},
                                            {"y", "center"}, {"width", "90%"}, {"height", "auto"},
                                            {"scale", 2}, {"margin", 15}, {"shadow", true},
@@ -85,7 +61,7 @@ void BM_UpdateWindowOf40(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
     scene.window->update();
-    paint(*scene.engine);
+    kx::bench::paint(*scene.engine);
   }
 }
 BENCHMARK(BM_UpdateWindowOf40)->Unit(benchmark::kMicrosecond);
@@ -94,7 +70,7 @@ BENCHMARK(BM_UpdateWindowOf40)->Unit(benchmark::kMicrosecond);
 void BM_FrameWindowOf40(benchmark::State& state) {
   Scene scene;
   kx::RenderStats stats;
-  for (auto _ : state) stats = paint(*scene.engine);
+  for (auto _ : state) stats = kx::bench::paint(*scene.engine);
   state.counters["drawn"] = stats.drawn;
   state.counters["skipped"] = stats.skipped;
 }
@@ -105,7 +81,7 @@ void BM_FrameWindowOf40Hidden(benchmark::State& state) {
   Scene scene;
   scene.window->show(false);
   kx::RenderStats stats;
-  for (auto _ : state) stats = paint(*scene.engine);
+  for (auto _ : state) stats = kx::bench::paint(*scene.engine);
   state.counters["drawn"] = stats.drawn;
   state.counters["skipped"] = stats.skipped;
 }
