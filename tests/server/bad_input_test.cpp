@@ -131,8 +131,15 @@ TEST_F(BadInput, ASlowDripIsCutOffAtTheRequestDeadline) {
 TEST_F(BadInput, ConnectionsPastTheCapAreClosed) {
   std::vector<std::unique_ptr<Connection>> held;
   for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<Connection>(server.port()));
-  // The ninth from the same address is closed without an answer.
-  EXPECT_EQ(post(server.port(), "action=getbestplayers").status, 0);
+  // The ninth from the same address is closed without an answer. The server takes connections in
+  // its own time: until it has taken all eight held ones, a ninth may still find a free place, so
+  // ask again (briefly) until the cap shows.
+  int ninth = -1;
+  for (const auto until = std::chrono::steady_clock::now() + 3s; ninth != 0 && std::chrono::steady_clock::now() < until;) {
+    ninth = post(server.port(), "action=getbestplayers").status;
+    if (ninth != 0) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(ninth, 0);
   held.clear();
   // The server notices the closed connections on its next poll.
   const auto until = std::chrono::steady_clock::now() + 3s;
