@@ -152,8 +152,9 @@ Timing busiestOf(sim::ScriptRunner& runner, CpuPainter& one, CpuPainter& pool, i
 }
 
 const char* kToGame =
-    "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\nwait 2900\ngame-set fallInterval 1e12\n"
-    "wait 1500\n";
+    "seed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\n"
+    // A fresh documents folder shows the instructions first: the back key turns both pages.
+    "wait 1400\nkey escape\nwait 1100\nkey escape\nwait 2650\ngame-set fallInterval 1e12\nwait 1500\n";
 
 // One row short of the stage; the drop clears a row under two ragged ones, and the UFO comes.
 const char* kStageUp =

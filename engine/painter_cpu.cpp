@@ -79,7 +79,8 @@ int CpuPainter::usableCpus() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-CpuPainter::CpuPainter(int threads) {
+CpuPainter::CpuPainter(int threads, const RowKernels* kernels)
+    : kernels_(kernels ? kernels : &supportedRowKernels().front()) {
   int n = threads > 0 ? threads : usableCpus();
   n = std::clamp(n, 1, 4);
   for (int i = 1; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
@@ -203,7 +204,7 @@ void CpuPainter::runBands(int firstRow, int lastRow) {
     for (int y = firstRow; y < lastRow; ++y)
       std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels(), w_, 0xFF000000u);
   uint64_t covered = 0;
-  for (const auto& c : commands_) covered += runCommand(c, *frame_, firstRow, lastRow);
+  for (const auto& c : commands_) covered += kernels_->run(c, *frame_, firstRow, lastRow);
   pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);
 }
 

@@ -14,10 +14,13 @@
 
 namespace kx {
 
+struct RowKernels;
+
 class CpuPainter : public Painter {
  public:
-  // threads 0: as many as the process may run on (its CPU affinity), at most 4.
-  explicit CpuPainter(int threads = 0);
+  // threads 0: as many as the process may run on (its CPU affinity), at most 4. kernels: the row
+  // kernels' build to run (nullptr: the best this processor has; see painter_cpu_rows.h).
+  explicit CpuPainter(int threads = 0, const RowKernels* kernels = nullptr);
   ~CpuPainter() override;
 
   void beginFrame(int w, int h) override;
@@ -36,6 +39,7 @@ class CpuPainter : public Painter {
   // frame's work in full-screen layers is this over width × height.
   uint64_t pixelsDrawn() const { return pixelsDrawn_; }
   int threads() const { return int(workers_.size()) + 1; }
+  const RowKernels& kernels() const { return *kernels_; }
   // The CPUs this process may run on.
   static int usableCpus();
 
@@ -45,6 +49,7 @@ class CpuPainter : public Painter {
   void runBands(int firstRow, int lastRow);
   void workerLoop();
 
+  const RowKernels* kernels_;
   BitmapPtr frame_;
   int w_ = 0, h_ = 0;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;

@@ -1,19 +1,32 @@
 // The pixel work of the CPU painter. Every draw is carried out row by row over the pixels whose
 // centres fall inside its source rectangle. Pictures are sampled bilinearly with 8-bit weights from
-// 16.16 fixed-point positions; with SSE2 four frame pixels are done at a time, and groups of four
-// whose texels are all transparent are skipped (a transparent premultiplied texel changes nothing
-// in any blend mode). The scalar code beside each loop does the edges and is the reference.
-#include "engine/painter_cpu_rows.h"
-
+// 16.16 fixed-point positions. The loops run on groups of pixels in SIMD registers, eight at a
+// time with AVX2 and four with SSE2; groups whose texels are all transparent are skipped (a
+// transparent premultiplied texel changes nothing in any blend mode). The scalar code beside each
+// loop does the edges and is the reference.
+//
+// This file is built once for each instruction-set level (KX_ROWS_LEVEL names it), each build in a
+// namespace of its own; painter_cpu_kernels.cpp picks the one the processor can run.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "engine/painter_cpu_rows.h"
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
-namespace kx {
+#ifndef KX_ROWS_LEVEL
+#define KX_ROWS_LEVEL v1
+#endif
+#define KX_ROWS_NAMESPACE_OF(level) rows_##level
+#define KX_ROWS_NAMESPACE(level) KX_ROWS_NAMESPACE_OF(level)
+
+namespace kx::KX_ROWS_NAMESPACE(KX_ROWS_LEVEL) {
 
 namespace {
 
@@ -73,45 +86,7 @@ inline uint32_t blendPixel(BlendMode mode, uint32_t d, uint32_t s) {
   return d;
 }
 
-// The integer x range [start, end) of pixel centres x + 0.5 where lo <= base + k (x + 0.5) < hi.
-void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
-  if (std::abs(k) < 1e-12) {
-    if (base < lo || base >= hi) start = end = 0;
-    else {
-      start = -(1 << 30);
-      end = 1 << 30;
-    }
-    return;
-  }
-  double t0 = (lo - base) / k - 0.5, t1 = (hi - base) / k - 0.5;
-  if (k > 0) {
-    start = int(std::ceil(t0));
-    end = int(std::ceil(t1));
-  } else {
-    start = int(std::floor(t1)) + 1;
-    end = int(std::floor(t0)) + 1;
-  }
-}
-
 }  // namespace
-
-// Every kernel is inlined into runCommand, which is built for several instruction sets; the loader
-// picks the best one the processor has when the program starts.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
-#define KX_ROW_KERNELS __attribute__((target_clones("arch=x86-64-v3", "sse4.2", "default"), flatten))
-#else
-#define KX_ROW_KERNELS
-#endif
-
-void fitStraightBox(Command& c) {
-  int xs, xe, ys, ye;
-  spanOf(c.a, c.tx, c.fx0, c.fx1, xs, xe);
-  spanOf(c.d, c.ty, c.fy0, c.fy1, ys, ye);
-  c.x0 = std::max(c.x0, xs);
-  c.x1 = std::min(c.x1, xe);
-  c.y0 = std::max(c.y0, ys);
-  c.y1 = std::min(c.y1, ye);
-}
 
 namespace {
 
@@ -128,112 +103,219 @@ inline bool fitsLanes(int64_t f0, int64_t f1) {
 }
 
 #ifdef __SSE2__
-using V = __m128i;
+// [SECTION] Registers: the same operations on four pixels (SSE2) and on eight (AVX2). A group of
+// pixels as 16-bit channels is two registers, loWords and hiWords (in memory order blue, green,
+// red, alpha); with AVX2 each 128-bit half holds its own four pixels, which packing restores.
 
-inline V load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-inline void store4(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-// Two neighbouring texels in the low half.
-inline V load2(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
+using V4 = __m128i;
 
-// Four pixels as 16-bit channels in memory order (blue, green, red, alpha): the first two, the last two.
-inline V loWords(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-inline V hiWords(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+template <class V>
+V load(const uint32_t* p);
+template <class V>
+V splat16(int v);
+template <class V>
+V splat32(int v);
+template <class V>
+V splat64(long long v);
 
-// Half of 256 in each 16-bit lane, for rounding products down by 8 bits.
-inline V kHalf() { return _mm_set1_epi16(128); }
+template <>
+inline V4 load<V4>(const uint32_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const V4*>(p));
+}
+template <>
+inline V4 splat16<V4>(int v) {
+  return _mm_set1_epi16(short(v));
+}
+template <>
+inline V4 splat32<V4>(int v) {
+  return _mm_set1_epi32(v);
+}
+template <>
+inline V4 splat64<V4>(long long v) {
+  return _mm_set1_epi64x(v);
+}
+inline void store(uint32_t* p, V4 v) { _mm_storeu_si128(reinterpret_cast<V4*>(p), v); }
+inline V4 add16(V4 a, V4 b) { return _mm_add_epi16(a, b); }
+inline V4 sub16(V4 a, V4 b) { return _mm_sub_epi16(a, b); }
+inline V4 mul16(V4 a, V4 b) { return _mm_mullo_epi16(a, b); }
+inline V4 mulhi16(V4 a, V4 b) { return _mm_mulhi_epu16(a, b); }
+inline V4 min16(V4 a, V4 b) { return _mm_min_epi16(a, b); }
+inline V4 shiftDown8(V4 a) { return _mm_srli_epi16(a, 8); }
+inline V4 loWords(V4 v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline V4 hiWords(V4 v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+inline V4 packWords(V4 lo, V4 hi) { return _mm_packus_epi16(lo, hi); }
+inline V4 addSaturated(V4 a, V4 b) { return _mm_adds_epu8(a, b); }
+inline V4 orBits(V4 a, V4 b) { return _mm_or_si128(a, b); }
+// Each pixel's alpha in all four of its channels.
+inline V4 alphaWords(V4 v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool allZero(V4 v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
+
+#ifdef __AVX2__
+using V8 = __m256i;
+
+template <>
+inline V8 load<V8>(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const V8*>(p));
+}
+template <>
+inline V8 splat16<V8>(int v) {
+  return _mm256_set1_epi16(short(v));
+}
+template <>
+inline V8 splat32<V8>(int v) {
+  return _mm256_set1_epi32(v);
+}
+template <>
+inline V8 splat64<V8>(long long v) {
+  return _mm256_set1_epi64x(v);
+}
+inline void store(uint32_t* p, V8 v) { _mm256_storeu_si256(reinterpret_cast<V8*>(p), v); }
+inline V8 add16(V8 a, V8 b) { return _mm256_add_epi16(a, b); }
+inline V8 sub16(V8 a, V8 b) { return _mm256_sub_epi16(a, b); }
+inline V8 mul16(V8 a, V8 b) { return _mm256_mullo_epi16(a, b); }
+inline V8 mulhi16(V8 a, V8 b) { return _mm256_mulhi_epu16(a, b); }
+inline V8 min16(V8 a, V8 b) { return _mm256_min_epi16(a, b); }
+inline V8 shiftDown8(V8 a) { return _mm256_srli_epi16(a, 8); }
+inline V8 loWords(V8 v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+inline V8 hiWords(V8 v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+inline V8 packWords(V8 lo, V8 hi) { return _mm256_packus_epi16(lo, hi); }
+inline V8 addSaturated(V8 a, V8 b) { return _mm256_adds_epu8(a, b); }
+inline V8 orBits(V8 a, V8 b) { return _mm256_or_si256(a, b); }
+inline V8 alphaWords(V8 v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool allZero(V8 v) { return _mm256_testz_si256(v, v); }
+#endif
+
+// Registers of N pixels.
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<4> {
+  using type = V4;
+};
+#ifdef __AVX2__
+template <>
+struct Lanes<8> {
+  using type = V8;
+};
+#endif
+
+// Runs a loop over groups of pixels with the widest registers first, then the narrower ones, from
+// index i; loop(Lanes<N>{}, i) returns where it stopped. Returns where the scalar tail starts.
+template <class Loop>
+inline int groupLoops(int i, Loop&& loop) {
+#ifdef __AVX2__
+  i = loop(Lanes<8>{}, i);
+#endif
+  return loop(Lanes<4>{}, i);
+}
 
 // a + (b − a)·w / 256 on 16-bit channels, w 0..256 per lane.
+template <class V>
 inline V mix16(V a, V b, V w) {
-  const V inv = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inv), _mm_mullo_epi16(b, w)), kHalf()), 8);
+  const V inv = sub16(splat16<V>(256), w);
+  return shiftDown8(add16(add16(mul16(a, inv), mul16(b, w)), splat16<V>(128)));
 }
 
 // Channels times factors / 256 (the tint).
-inline V scale16(V v, V factors) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factors), kHalf()), 8); }
+template <class V>
+inline V scale16(V v, V factors) {
+  return shiftDown8(add16(mul16(v, factors), splat16<V>(128)));
+}
 
+template <class V>
 inline V tintFactors(const Command& c) {
-  return _mm_setr_epi16(short(c.fb), short(c.fg), short(c.fr), short(c.fa), short(c.fb), short(c.fg), short(c.fr),
-                        short(c.fa));
+  return splat64<V>(static_cast<long long>(uint64_t(c.fb) | uint64_t(c.fg) << 16 | uint64_t(c.fr) << 32 |
+                                           uint64_t(c.fa) << 48));
 }
 
 // x / 255 rounded, for 16-bit products up to 255 × 255.
+template <class V>
 inline V div255(V x) {
-  const V t = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  const V t = add16(x, splat16<V>(128));
+  return shiftDown8(add16(t, shiftDown8(t)));
 }
 
-// Each pixel's alpha in all four of its channels.
-inline V alphaWords(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+// Screen blending: d + s × (1 − d).
+template <class V>
+inline V screenWords(V d, V s) {
+  const V x = add16(mul16(s, sub16(splat16<V>(255), d)), splat16<V>(127));
+  return mulhi16(x, splat16<V>(257));
+}
+
+// Blends a group of premultiplied pixels, given as 16-bit channels, over the frame's pixels d;
+// the result is opaque.
+template <BlendMode Mode, class V>
+inline V blendWords(V d, V lo, V hi) {
+  V r;
+  if constexpr (Mode == BlendMode::add) {
+    r = addSaturated(d, packWords(lo, hi));
+  } else if constexpr (Mode == BlendMode::screen) {
+    r = addSaturated(d, packWords(screenWords(loWords(d), lo), screenWords(hiWords(d), hi)));
+  } else if constexpr (Mode == BlendMode::multiply) {
+    const auto part = [](V dd, V s) {
+      const V f = min16(add16(sub16(splat16<V>(255), alphaWords(s)), s), splat16<V>(255));
+      return div255(mul16(dd, f));
+    };
+    r = packWords(part(loWords(d), lo), part(hiWords(d), hi));
+  } else {
+    const auto inverse = [](V v) { return sub16(splat16<V>(255), alphaWords(v)); };
+    const V dl = div255(mul16(loWords(d), inverse(lo)));
+    const V dh = div255(mul16(hiWords(d), inverse(hi)));
+    r = addSaturated(packWords(dl, dh), packWords(lo, hi));
+  }
+  return orBits(r, splat32<V>(int(0xFF000000u)));
+}
+
+// What a group of sampled pixels does to the frame's row at x: an opaque picture in normal blending
+// replaces what lies below (nothing to read or blend), everything else blends.
+template <BlendMode Mode, class V>
+inline void putWords(const Command& c, uint32_t* row, int x, V lo, V hi) {
+  if (Mode == BlendMode::normal && c.opaque) store(row + x, packWords(lo, hi));
+  else store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
+}
+
+// [SECTION] Four-pixel sampling at positions of their own.
+
+// Two neighbouring texels in the low half.
+inline V4 load2(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V4*>(p)); }
 
 // Two texels (the low half of t) mixed across: t0·(256 − w) + t1·w for each channel, as four
 // 32-bit values 256 times too large; pair holds 256 − w in its low and w in its high 16 bits.
-inline V mixAcross(V t, V pair) {
-  const V interleaved = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 4));
+inline V4 mixAcross(V4 t, V4 pair) {
+  const V4 interleaved = _mm_unpacklo_epi8(t, _mm_srli_si128(t, 4));
   return _mm_madd_epi16(loWords(interleaved), pair);
 }
 
 // Two results of mixAcross as the 16-bit channels of two pixels.
-inline V wordsOf(V p0, V p1) {
-  const V half = _mm_set1_epi32(128);
+inline V4 wordsOf(V4 p0, V4 p1) {
+  const V4 half = _mm_set1_epi32(128);
   return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(p0, half), 8), _mm_srli_epi32(_mm_add_epi32(p1, half), 8));
 }
 
 template <int K>
-inline V lane(V v) {
+inline V4 lane(V4 v) {
   return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K));
 }
 
 // The 8-bit fractions of four 16.16 positions.
-inline V fractions(V f) { return _mm_and_si128(_mm_srli_epi32(f, 8), _mm_set1_epi32(0xFF)); }
+inline V4 fractions(V4 f) { return _mm_and_si128(_mm_srli_epi32(f, 8), _mm_set1_epi32(0xFF)); }
 
 // Weight pairs for mixAcross from four 16.16 positions.
-inline V weightPairs(V f) {
-  const V w = fractions(f);
+inline V4 weightPairs(V4 f) {
+  const V4 w = fractions(f);
   return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), w), _mm_slli_epi32(w, 16));
 }
 
 // Four per-pixel weights (32-bit lanes) spread over the channels of the first two and last two pixels.
-inline void spreadWeights(V w, V& lo, V& hi) {
-  const V packed = _mm_packs_epi32(w, w);
-  const V doubled = _mm_unpacklo_epi16(packed, packed);
+inline void spreadWeights(V4 w, V4& lo, V4& hi) {
+  const V4 packed = _mm_packs_epi32(w, w);
+  const V4 doubled = _mm_unpacklo_epi16(packed, packed);
   lo = _mm_unpacklo_epi32(doubled, doubled);
   hi = _mm_unpackhi_epi32(doubled, doubled);
 }
 
-inline bool allZero(V v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
-
-inline V positions(int64_t f, int64_t step) {
+inline V4 positions(int64_t f, int64_t step) {
   return _mm_setr_epi32(int32_t(f), int32_t(f + step), int32_t(f + 2 * step), int32_t(f + 3 * step));
-}
-
-// Screen blending: d + s × (1 − d).
-inline V screenWords(V d, V s) {
-  const V x = _mm_add_epi16(_mm_mullo_epi16(s, _mm_sub_epi16(_mm_set1_epi16(255), d)), _mm_set1_epi16(127));
-  return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
-}
-
-// Blends four premultiplied pixels, given as 16-bit channels (first two, last two), over four of
-// the frame; the result is opaque.
-template <BlendMode Mode>
-inline V blend4(V d, V lo, V hi) {
-  V r;
-  if constexpr (Mode == BlendMode::add) {
-    r = _mm_adds_epu8(d, _mm_packus_epi16(lo, hi));
-  } else if constexpr (Mode == BlendMode::screen) {
-    r = _mm_adds_epu8(d, _mm_packus_epi16(screenWords(loWords(d), lo), screenWords(hiWords(d), hi)));
-  } else if constexpr (Mode == BlendMode::multiply) {
-    const auto part = [](V dd, V s) {
-      const V f = _mm_min_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_set1_epi16(255), alphaWords(s)), s), _mm_set1_epi16(255));
-      return div255(_mm_mullo_epi16(dd, f));
-    };
-    r = _mm_packus_epi16(part(loWords(d), lo), part(hiWords(d), hi));
-  } else {
-    const auto inverse = [](V v) { return _mm_sub_epi16(_mm_set1_epi16(255), alphaWords(v)); };
-    const V dl = div255(_mm_mullo_epi16(loWords(d), inverse(lo)));
-    const V dh = div255(_mm_mullo_epi16(hiWords(d), inverse(hi)));
-    r = _mm_adds_epu8(_mm_packus_epi16(dl, dh), _mm_packus_epi16(lo, hi));
-  }
-  return _mm_or_si128(r, _mm_set1_epi32(int(0xFF000000u)));
 }
 #endif
 
@@ -246,21 +328,25 @@ void mixRows(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t 
   }
   int i = 0;
 #ifdef __SSE2__
-  const V w = _mm_set1_epi16(short(wy)), factors = tintFactors(c);
-  for (; i + 4 <= n; i += 4) {
-    const V a = load4(r0 + i);
-    V lo = loWords(a), hi = hiWords(a);
-    if (wy) {
-      const V b = load4(r1 + i);
-      lo = mix16(lo, loWords(b), w);
-      hi = mix16(hi, hiWords(b), w);
+  i = groupLoops(i, [&](auto lanes, int i) {
+    using V = typename decltype(lanes)::type;
+    const V w = splat16<V>(int(wy)), factors = tintFactors<V>(c);
+    for (; i + int(sizeof(V) / 4) <= n; i += int(sizeof(V) / 4)) {
+      const V a = load<V>(r0 + i);
+      V lo = loWords(a), hi = hiWords(a);
+      if (wy) {
+        const V b = load<V>(r1 + i);
+        lo = mix16(lo, loWords(b), w);
+        hi = mix16(hi, hiWords(b), w);
+      }
+      if (tinted) {
+        lo = scale16(lo, factors);
+        hi = scale16(hi, factors);
+      }
+      store(out + i, packWords(lo, hi));
     }
-    if (tinted) {
-      lo = scale16(lo, factors);
-      hi = scale16(hi, factors);
-    }
-    store4(out + i, _mm_packus_epi16(lo, hi));
-  }
+    return i;
+  });
 #endif
   for (; i < n; ++i) {
     uint32_t p = wy ? lerpPixel(r0[i], r1[i], wy) : r0[i];
@@ -277,8 +363,12 @@ void runRowSolid(const Command& c, uint32_t* row, int xs, int xe) {
   }
   int x = xs;
 #ifdef __SSE2__
-  const V s = _mm_set1_epi32(int(c.solid)), lo = loWords(s), hi = hiWords(s);
-  for (; x + 4 <= xe; x += 4) store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+  x = groupLoops(x, [&](auto lanes, int x) {
+    using V = typename decltype(lanes)::type;
+    const V s = splat32<V>(int(c.solid)), lo = loWords(s), hi = hiWords(s);
+    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
+    return x;
+  });
 #endif
   for (; x < xe; ++x) row[x] = blendPixel(Mode, row[x], c.solid);
 }
@@ -306,19 +396,23 @@ void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool 
   const int sxFrom = sx + shift;
   int x = xs;
 #ifdef __SSE2__
-  const V factors = tintFactors(c);
-  for (; x + 4 <= xe; x += 4) {
-    const int i = sxFrom + (x - xs);
-    if (i < c.sx0 || i + 4 > c.sx1) break;  // the rest, if any, pixel by pixel
-    const V v = load4(s + i);
-    if (allZero(v)) continue;
-    V lo = loWords(v), hi = hiWords(v);
-    if (tinted) {
-      lo = scale16(lo, factors);
-      hi = scale16(hi, factors);
+  x = groupLoops(x, [&](auto lanes, int x) {
+    using V = typename decltype(lanes)::type;
+    const V factors = tintFactors<V>(c);
+    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) {
+      const int i = sxFrom + (x - xs);
+      if (i < c.sx0 || i + int(sizeof(V) / 4) > c.sx1) break;  // the rest, if any, in smaller groups or one by one
+      const V v = load<V>(s + i);
+      if (allZero(v)) continue;
+      V lo = loWords(v), hi = hiWords(v);
+      if (tinted) {
+        lo = scale16(lo, factors);
+        hi = scale16(hi, factors);
+      }
+      store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
     }
-    store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
-  }
+    return x;
+  });
 #endif
   for (; x < xe; ++x) {
     uint32_t p = s[std::clamp(sxFrom + (x - xs), c.sx0, c.sx1 - 1)];
@@ -369,11 +463,11 @@ bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe) {
 }
 
 // Samples a mixed source line across the frame pixels [xs, xe) of a scaled picture and hands each
-// result on: put4(x, lo, hi) for four pixels as 16-bit channels, put1(x, pixel) for one. Groups
-// and pixels that come out transparent are not handed on.
-template <class Put4, class Put1>
+// result on: putGroup(x, lo, hi) for a group of pixels as 16-bit channels (in registers of four or
+// eight), put1(x, pixel) for one. Groups and pixels that come out transparent are not handed on.
+template <class PutGroup, class Put1>
 void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, int xs, int xe,
-                  Put4&& put4, Put1&& put1) {
+                  PutGroup&& putGroup, Put1&& put1) {
   const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
   const int64_t dfx = int64_t(std::llround(c.a * 65536));
   int64_t fx = int64_t(std::llround(ux * 65536));
@@ -398,7 +492,32 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
   };
   int x = xs;
 #ifdef __SSE2__
-  if (fitsLanes(fx, fLast)) {
+  if (dfx == 65536) {
+    // Not scaled across: every pixel mixes the same two neighbours with the same weight, so whole
+    // groups are read straight from the line. Pixel xs + k reads l[base + k] and l[base + k + 1].
+    const int base = int(fx >> 16) - lo;
+    const uint32_t wx = uint32_t((fx >> 8) & 0xFF);
+    const int groupsFrom = xs + std::max(0, -1 - base), groupsTo = xs + std::min(xe - xs, n - base);
+    for (; x < groupsFrom; ++x, fx += dfx) one(x, fx);
+    x = groupLoops(x, [&](auto lanes, int x) {
+      using V = typename decltype(lanes)::type;
+      const V w = splat16<V>(int(wx));
+      for (; x + int(sizeof(V) / 4) <= groupsTo; x += int(sizeof(V) / 4)) {
+        const uint32_t* t = l + base + (x - xs);
+        const V p = load<V>(t);
+        if (!wx) {
+          if (!allZero(p)) putGroup(x, loWords(p), hiWords(p));
+          continue;
+        }
+        const V q = load<V>(t + 1);
+        if (allZero(orBits(p, q))) continue;
+        putGroup(x, mix16(loWords(p), loWords(q), w), mix16(hiWords(p), hiWords(q), w));
+      }
+      return x;
+    });
+    fx = int64_t(std::llround(ux * 65536)) + dfx * (x - xs);
+  } else if (fitsLanes(fx, fLast)) {
+    using V = V4;
     V f = positions(fx, dfx);
     const V step = _mm_set1_epi32(int32_t(4 * dfx)), first = _mm_set1_epi32(lo);
     const V below = _mm_set1_epi32(-1), above = _mm_set1_epi32(n - 1);
@@ -414,8 +533,8 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
       const V t0 = load2(l + ix[0]), t1 = load2(l + ix[1]), t2 = load2(l + ix[2]), t3 = load2(l + ix[3]);
       if (allZero(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)))) continue;
       const V pairs = weightPairs(f);
-      put4(x, wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs))),
-           wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs))));
+      putGroup(x, wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs))),
+               wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs))));
     }
     fx += dfx * (x - xs);
   }
@@ -431,11 +550,7 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   if (!visibleSpan(c, s.iy, s.wy ? s.iy1 : s.iy, xs, xe)) return;
   sampleAcross(
       c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, tinted, xs, xe,
-      [&](int x, auto lo, auto hi) {
-        // An opaque picture replaces what lies below: nothing to read or blend.
-        if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo, hi));
-        else store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
-      },
+      [&](int x, auto lo, auto hi) { putWords<Mode>(c, row, x, lo, hi); },
       [&](int x, uint32_t p) { row[x] = blendPixel(Mode, row[x], p); });
 }
 
@@ -452,7 +567,7 @@ void sampleRowAcross(const Command& c, int iy, int xs, int xe, std::vector<uint3
   uint32_t* out = line.data() - xs;
   const uint32_t* r = c.src + size_t(iy) * c.pitch;
   sampleAcross(
-      c, r, r, 0, false, xs, xe, [&](int x, auto lo, auto hi) { store4(out + x, _mm_packus_epi16(lo, hi)); },
+      c, r, r, 0, false, xs, xe, [&](int x, auto lo, auto hi) { store(out + x, packWords(lo, hi)); },
       [&](int x, uint32_t p) { out[x] = p; });
 }
 
@@ -472,18 +587,21 @@ void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, boo
   const uint32_t* bottom = lines.bottom.data() - xs;
   int x = xs;
 #ifdef __SSE2__
-  const V w = _mm_set1_epi16(short(s.wy)), factors = tintFactors(c);
-  for (; x + 4 <= xe; x += 4) {
-    const V a = load4(top + x), b = load4(bottom + x);
-    if (allZero(_mm_or_si128(a, b))) continue;
-    V lo = mix16(loWords(a), loWords(b), w), hi = mix16(hiWords(a), hiWords(b), w);
-    if (tinted) {
-      lo = scale16(lo, factors);
-      hi = scale16(hi, factors);
+  x = groupLoops(x, [&](auto lanes, int x) {
+    using V = typename decltype(lanes)::type;
+    const V w = splat16<V>(int(s.wy)), factors = tintFactors<V>(c);
+    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) {
+      const V a = load<V>(top + x), b = load<V>(bottom + x);
+      if (allZero(orBits(a, b))) continue;
+      V lo = mix16(loWords(a), loWords(b), w), hi = mix16(hiWords(a), hiWords(b), w);
+      if (tinted) {
+        lo = scale16(lo, factors);
+        hi = scale16(hi, factors);
+      }
+      putWords<Mode>(c, row, x, lo, hi);
     }
-    if (Mode == BlendMode::normal && c.opaque) store4(row + x, _mm_packus_epi16(lo, hi));
-    else store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
-  }
+    return x;
+  });
 #endif
   for (; x < xe; ++x) {
     uint32_t p = s.wy ? lerpPixel(top[x], bottom[x], s.wy) : top[x];
@@ -521,12 +639,13 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 #ifdef __SSE2__
   const int64_t steps = xe - 1 - xs;
   if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
+    using V = V4;
     V gx = positions(fx, dfx), gy = positions(fy, dfy);
     const V stepX = _mm_set1_epi32(int32_t(4 * dfx)), stepY = _mm_set1_epi32(int32_t(4 * dfy));
     // Four texels inside the source rectangle: x in [sx0, maxX), y in [sy0, maxY).
     const V x0 = _mm_set1_epi32(c.sx0), x1 = _mm_set1_epi32(maxX - 1);
     const V y0 = _mm_set1_epi32(c.sy0), y1 = _mm_set1_epi32(maxY - 1);
-    const V factors = tintFactors(c);
+    const V factors = tintFactors<V>(c);
     for (; x + 4 <= xe; x += 4, gx = _mm_add_epi32(gx, stepX), gy = _mm_add_epi32(gy, stepY)) {
       const V ixv = _mm_srai_epi32(gx, 16), iyv = _mm_srai_epi32(gy, 16);
       const V outside = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(ixv, x0), _mm_cmpgt_epi32(ixv, x1)),
@@ -558,7 +677,7 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
         lo = scale16(lo, factors);
         hi = scale16(hi, factors);
       }
-      store4(row + x, blend4<Mode>(load4(row + x), lo, hi));
+      store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
     }
     fx += dfx * (x - xs);
     fy += dfy * (x - xs);
@@ -580,7 +699,7 @@ void runRow(const Command& c, uint32_t* row, int y, int xs, int xe, AcrossLines&
 
 }  // namespace
 
-KX_ROW_KERNELS uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
+uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
   const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
   uint64_t covered = 0;
   thread_local AcrossLines lines;
@@ -609,4 +728,4 @@ KX_ROW_KERNELS uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, 
   return covered;
 }
 
-}  // namespace kx
+}  // namespace kx::KX_ROWS_NAMESPACE(KX_ROWS_LEVEL)

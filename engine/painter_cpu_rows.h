@@ -1,7 +1,9 @@
 // The CPU painter's recorded draw and the code that carries one out over a band of frame rows.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "engine/bitmap.h"
 #include "engine/painter_cpu.h"
@@ -30,11 +32,38 @@ struct CpuPainter::Command {
   const int32_t* rowSpans = nullptr;
 };
 
+// The integer x range [start, end) of pixel centres x + 0.5 where lo <= base + k (x + 0.5) < hi.
+inline void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
+  if (std::abs(k) < 1e-12) {
+    if (base < lo || base >= hi) start = end = 0;
+    else {
+      start = -(1 << 30);
+      end = 1 << 30;
+    }
+    return;
+  }
+  const double t0 = (lo - base) / k - 0.5, t1 = (hi - base) / k - 0.5;
+  if (k > 0) {
+    start = int(std::ceil(t0));
+    end = int(std::ceil(t1));
+  } else {
+    start = int(std::floor(t1)) + 1;
+    end = int(std::floor(t0)) + 1;
+  }
+}
+
 // Narrows the pixel box of a draw that is neither turned nor sheared to exactly the pixels whose
 // centres fall inside its source rectangle, once for all its rows.
 void fitStraightBox(CpuPainter::Command& c);
 
-// Applies one draw to the frame rows [rowStart, rowEnd); returns how many pixels it covered there.
-uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
+// The row kernels built for one instruction-set level. run applies one draw to the frame rows
+// [rowStart, rowEnd) and returns how many pixels it covered there.
+struct RowKernels {
+  const char* name;  // "x86-64-v3", "x86-64-v2", "baseline"
+  uint64_t (*run)(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
+};
+
+// The levels this processor can run, best first (never empty).
+const std::vector<RowKernels>& supportedRowKernels();
 
 }  // namespace kx

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/painter_cpu.h"
+#include "engine/painter_cpu_rows.h"
 
 namespace kx {
 namespace {
@@ -100,41 +101,45 @@ uint32_t referencePixel(const Case& c, const Bitmap* pic, uint32_t dst, int x, i
 
 class CpuPainterReference : public ::testing::TestWithParam<Case> {};
 
+// Every build of the row kernels this processor can run draws the same picture.
 TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   const Case& c = GetParam();
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
   const BitmapPtr pic = noisePicture(48, 40, 2, c.opaque);
 
-  CpuPainter painter(2);
-  painter.beginFrame(kW, kH);
-  painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
-  painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
-  painter.endFrame();
-  const BitmapPtr got = painter.readFrame();
-  ASSERT_TRUE(got);
+  for (const RowKernels& kernels : supportedRowKernels()) {
+    SCOPED_TRACE(kernels.name);
+    CpuPainter painter(2, &kernels);
+    painter.beginFrame(kW, kH);
+    painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+    painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
+    painter.endFrame();
+    const BitmapPtr got = painter.readFrame();
+    ASSERT_TRUE(got);
 
-  int worst = 0, off = 0, covered = 0;
-  long signedSum = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const uint32_t below = background->pixel(x, y);
-      const uint32_t want = referencePixel(c, pic.get(), below, x, y);
-      covered += want != below;
-      const uint32_t have = got->pixel(x, y);
-      int diff = 0;
-      for (int k = 0; k < 24; k += 8) {
-        const int d = int((have >> k) & 0xFF) - int((want >> k) & 0xFF);
-        diff = std::max(diff, std::abs(d));
-        if (want != below) signedSum += d;
+    int worst = 0, off = 0, covered = 0;
+    long signedSum = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t below = background->pixel(x, y);
+        const uint32_t want = referencePixel(c, pic.get(), below, x, y);
+        covered += want != below;
+        const uint32_t have = got->pixel(x, y);
+        int diff = 0;
+        for (int k = 0; k < 24; k += 8) {
+          const int d = int((have >> k) & 0xFF) - int((want >> k) & 0xFF);
+          diff = std::max(diff, std::abs(d));
+          if (want != below) signedSum += d;
+        }
+        worst = std::max(worst, diff);
+        off += diff > 4;
       }
-      worst = std::max(worst, diff);
-      off += diff > 4;
-    }
-  EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
-  // A pixel whose centre lies on the quad's very edge may go either way.
-  EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
-  // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
-  EXPECT_LT(std::abs(double(signedSum) / (3.0 * std::max(covered, 1))), 0.3) << "mean levels off the reference";
+    EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
+    // A pixel whose centre lies on the quad's very edge may go either way.
+    EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
+    // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
+    EXPECT_LT(std::abs(double(signedSum) / (3.0 * std::max(covered, 1))), 0.3) << "mean levels off the reference";
+  }
 }
 
 const Color kWhite{1, 1, 1, 1};
@@ -148,6 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
              BlendMode::add},
         Case{"ShiftedByAFraction", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 20.37, 11.61, kWhite,
              BlendMode::normal},
+        Case{"ShiftedTranslucentScreen", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 20.37, 11.61,
+             {0.7f, 1, 0.9f, 0.8f}, BlendMode::screen},
+        Case{"StretchedDownOnlyAdd", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 2.3, 30.62, 7.3,
+             {1, 0.8f, 0.6f, 0.9f}, BlendMode::add},
         Case{"CopiedOneToOne", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 21, 13, kWhite, BlendMode::normal},
         Case{"TranslucentOneToOne", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 21, 13, {1, 1, 1, 0.6f},
              BlendMode::normal},
