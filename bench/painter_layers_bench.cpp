@@ -1,12 +1,13 @@
 // The CPU painter beside the blend floor, in full-screen layers. Three moments of the headless app
 // at 720 × 1280: the title, quiet play, and the busiest frame of a stage-up (the UFO's arrival,
-// beam and flight, with the line effects). Each frame's work is counted in layers (pixels covered by
-// its draws over the frame's area), then the painter is timed on one thread and on its pool, and
-// the floor is timed over the same area: a saturating add of a constant, and a tinted add of a
+// beam and flight, with the line effects). The frames follow one another as in the window: the app
+// steps a frame, then the painter draws it on one thread and on its pool. Each frame's work is
+// counted in layers (pixels covered by its draws over the frame's area), and the floor is timed over
+// the same area: a saturating add of a constant, and a tinted add of a
 // picture (each source pixel times a factor, then a saturating add), the least any blending
 // painter must do per pixel. Both floors are built for the machine's best instruction set.
 //
-//   kx_painter_layers_bench [repeats]      run under `taskset -c 0,1` for the two-core figures
+//   kx_painter_layers_bench [frames]      run under `taskset -c 0,1` for the two-core figures
 #include <immintrin.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/painter_cpu.h"
+#include "engine/painter_cpu_rows.h"
 #include "engine/render.h"
 #include "tools/sim/script.h"
 
@@ -114,41 +116,51 @@ bool steps(sim::ScriptRunner& runner, const std::string& script) {
 }
 
 struct Timing {
-  double layers = 0, oneThreadMs = 0, poolMs = 0;
+  double layers = 0, oneThreadMs = 0, poolMs = 0, worstMs = 0;  // medians over the frames; the pool's worst
+  int frames = 0;
 };
 
-// The current tree drawn `repeats` times on one thread and on the pool (medians).
-Timing timeFrame(Engine& engine, CpuPainter& one, CpuPainter& pool, int repeats) {
-  Timing t;
-  std::vector<double> a, b;
-  // Each painter keeps its own converted copies of the pictures, so each one draws its repeats in a
-  // row (the first pays for the copies; the median leaves it out).
-  for (CpuPainter* p : {&one, &pool})
-    for (int r = 0; r < repeats; ++r) {
-      const auto t0 = Clock::now();
-      p->beginFrame(kW, kH);
-      renderTree(*p, *engine.stage(), kW, kH);
-      p->endFrame();
-      (p == &one ? a : b).push_back(msSince(t0));
-    }
-  t.layers = double(one.pixelsDrawn()) / double(kFramePixels);
-  t.oneThreadMs = median(a);
-  t.poolMs = median(b);
-  return t;
-}
+// Frames of a moment as the window would run them: the app steps a frame, then the painter draws
+// it. The medians over the frames (and the slowest); with `busiest`, only the frames with the most
+// layers count.
+struct MomentFrames {
+  std::vector<double> layers, ms;
+};
 
-// Frames of a moment, each timed; the one with the most layers is kept.
-Timing busiestOf(sim::ScriptRunner& runner, CpuPainter& one, CpuPainter& pool, int frames, int repeats) {
-  Timing best;
+MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int frames) {
+  MomentFrames m;
   for (int i = 0; i < frames; ++i) {
     if (!steps(runner, "frames 1\n")) break;
-    one.beginFrame(kW, kH);
-    renderTree(one, *runner.engine()->stage(), kW, kH);
-    one.endFrame();
-    if (double(one.pixelsDrawn()) / double(kFramePixels) <= best.layers) continue;
-    best = timeFrame(*runner.engine(), one, pool, repeats);
+    const auto t0 = Clock::now();
+    painter.beginFrame(kW, kH);
+    renderTree(painter, *runner.engine()->stage(), kW, kH);
+    painter.endFrame();
+    m.ms.push_back(msSince(t0));
+    m.layers.push_back(double(painter.pixelsDrawn()) / double(kFramePixels));
   }
-  return best;
+  return m;
+}
+
+Timing summarise(const MomentFrames& one, const MomentFrames& pool, bool busiest) {
+  std::vector<size_t> order(std::min(one.ms.size(), pool.ms.size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (busiest) {
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return one.layers[a] > one.layers[b]; });
+    order.resize(std::min<size_t>(order.size(), 15));
+  }
+  Timing t;
+  std::vector<double> layers, a, b;
+  for (size_t i : order) {
+    layers.push_back(one.layers[i]);
+    a.push_back(one.ms[i]);
+    b.push_back(pool.ms[i]);
+    t.worstMs = std::max(t.worstMs, pool.ms[i]);
+  }
+  t.layers = median(layers);
+  t.oneThreadMs = median(a);
+  t.poolMs = median(b);
+  t.frames = int(order.size());
+  return t;
 }
 
 const char* kToGame =
@@ -163,38 +175,46 @@ const char* kStageUp =
 void row(const char* scene, const Timing& t, const Floor& f, int threads) {
   const double perLayer = t.layers > 0 ? t.oneThreadMs / t.layers : 0;
   const double poolPerLayer = t.layers > 0 ? t.poolMs / t.layers : 0;
-  std::printf("%-14s %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx\n", scene, t.layers, t.oneThreadMs, perLayer,
-              perLayer / f.tintedMs, t.poolMs, poolPerLayer, poolPerLayer * threads / f.tintedMs);
+  std::printf("%-14s %6d %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx %8.2f\n", scene, t.frames, t.layers,
+              t.oneThreadMs, perLayer, perLayer / f.tintedMs, t.poolMs, poolPerLayer,
+              poolPerLayer * threads / f.tintedMs, t.worstMs);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-  const Floor f = measureFloor(repeats);
+  const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+  const Floor f = measureFloor(15);
   CpuPainter one(1), pool(0);
 
-  // One app at a time: the engine is a single instance.
-  const auto moment = [&](std::initializer_list<const char*> scripts, int frames, Timing& t) {
-    sim::ScriptRunner runner;
-    for (const char* script : scripts)
-      if (!steps(runner, script)) return false;
-    t = busiestOf(runner, one, pool, frames, repeats);
+  // One app at a time (the engine is a single instance), played twice from the same seed: once
+  // for each painter, so that each keeps its own converted and resampled pictures.
+  const auto moment = [&](std::initializer_list<const char*> scripts, int frames, bool busiest, Timing& t) {
+    MomentFrames m[2];
+    for (int k = 0; k < 2; ++k) {
+      sim::ScriptRunner runner;
+      for (const char* script : scripts)
+        if (!steps(runner, script)) return false;
+      m[k] = drawMoment(runner, k == 0 ? one : pool, frames);
+    }
+    t = summarise(m[0], m[1], busiest);
     return true;
   };
   Timing tt, tp, tb;
-  if (!moment({"seed 11\nwait 4200\n"}, 30, tt) || !moment({kToGame}, 30, tp) || !moment({kToGame, kStageUp}, 120, tb))
+  if (!moment({"seed 11\nwait 4200\n"}, frames, false, tt) || !moment({kToGame}, frames, false, tp) ||
+      !moment({kToGame, kStageUp}, 120, true, tb))
     return 1;
 
-  std::printf("\nCPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
+  std::printf("\nrow kernels %s; CPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
               "tinted add %.3f ms\n\n",
-              CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
-  std::printf("%-14s %6s %9s %9s %8s %9s %9s %8s\n", "moment", "layers", "1thr ms", "ms/layer", "/floor", "pool ms",
-              "ms/layer", "/floor");
+              one.kernels().name, CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
+  std::printf("%-14s %6s %6s %9s %9s %8s %9s %9s %8s %8s\n", "moment", "frames", "layers", "1thr ms", "ms/layer",
+              "/floor", "pool ms", "ms/layer", "/floor", "worst");
   row("title", tt, f, pool.threads());
   row("quiet play", tp, f, pool.threads());
   row("busiest", tb, f, pool.threads());
-  std::printf("\n/floor: the painter's ms per layer over the tinted-add floor's (pool: times its threads, so "
-              "1.0 means each thread is at the floor)\n");
+  std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
+              "over the frame's;\n/floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
+              "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms\n");
   return 0;
 }

@@ -11,18 +11,41 @@
 
 namespace kx {
 
-namespace {
+// A draw of a picture sampled once at the frame's pixels, untinted, for a draw that comes back
+// frame after frame at the same place, scale and fraction of a pixel: it is then drawn texel for
+// texel from these pixels. Until its second frame it is only a candidate (no pixels).
+struct Resampled {
+  double fx0, fy0, fx1, fy1, a, d, phaseX, phaseY;
+  int w, h;
+  uint64_t lastUsed = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<int32_t> rowSpans;
+
+  bool matches(const CpuPainter::Command& c, double px, double py) const {
+    // A 1/4096 of a pixel moves no sample weight (they are 8-bit).
+    constexpr double kSame = 1.0 / 4096;
+    return w == c.x1 - c.x0 && h == c.y1 - c.y0 && a == c.a && d == c.d && fx0 == c.fx0 && fy0 == c.fy0 &&
+           fx1 == c.fx1 && fy1 == c.fy1 && std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
+  }
+  size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
+};
 
 // A bitmap's pixels premultiplied (a copy, unless the bitmap is opaque and so already is), with
-// each row's span of visible texels; kept in the bitmap's backend slot.
-struct Premultiplied {
+// each row's span of visible texels and its resampled draws; kept in the bitmap's backend slot, so
+// that it goes with the bitmap.
+struct CpuPainter::Picture {
   std::vector<uint32_t> copy;
   const uint32_t* pixels = nullptr;
   int pitch = 0;
   std::vector<int32_t> rowSpans;  // first and end of the visible texels, per row
+  std::vector<Resampled> resampled;
 };
 
-const Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
+namespace {
+
+using Premultiplied = CpuPainter::Picture;
+
+Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   if (b.backendOwner == owner && b.backendVersion == b.version() && b.backendTexture)
     return *static_cast<Premultiplied*>(b.backendTexture.get());
   auto pm = std::make_shared<Premultiplied>();
@@ -95,7 +118,61 @@ CpuPainter::~CpuPainter() {
   for (auto& t : workers_) t.join();
 }
 
+// Resampled draws unused in the last frame are dropped, and with them the candidates.
+void CpuPainter::dropStaleResampled() {
+  resampledBytes_ = 0;
+  std::erase_if(resampledPictures_, [&](const std::weak_ptr<Picture>& weak) {
+    const std::shared_ptr<Picture> picture = weak.lock();
+    if (!picture) return true;
+    std::erase_if(picture->resampled, [&](const Resampled& r) { return r.lastUsed + 1 < frameNo_; });
+    for (const Resampled& r : picture->resampled) resampledBytes_ += r.bytes();
+    return picture->resampled.empty();
+  });
+}
+
+// A straight bilinear draw that was drawn the same way in the last frame is drawn texel for texel
+// from its resampled pixels (made now, the first time, while the budget allows).
+void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
+  const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+  if (int64_t(w) * h < kMinResampledPixels) return;
+  const double px = c.tx + c.a * c.x0, py = c.ty + c.d * c.y0;
+  auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
+                         [&](const Resampled& r) { return r.matches(c, px, py); });
+  if (it == picture->resampled.end()) {
+    if (picture->resampled.empty()) resampledPictures_.push_back(picture);
+    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.d, px, py, w, h, frameNo_, {}, {}});
+    return;
+  }
+  it->lastUsed = frameNo_;
+  if (it->pixels.empty()) {
+    const size_t bytes = size_t(w) * h * 4 + size_t(h) * 8;
+    if (resampledBytes_ + bytes > kResampledBudget) return;
+    it->pixels.assign(size_t(w) * h, 0);
+    it->rowSpans.assign(size_t(h) * 2, 0);
+    kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
+    resampledBytes_ += bytes;
+  }
+  const bool untinted = c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256;
+  c.src = it->pixels.data();
+  c.pitch = w;
+  c.rowSpans = it->rowSpans.data();
+  c.a = c.d = 1;
+  c.b = c.c = 0;
+  c.tx = -c.x0;
+  c.ty = -c.y0;
+  c.fx0 = c.fy0 = 0;
+  c.fx1 = w;
+  c.fy1 = h;
+  c.sx0 = c.sy0 = 0;
+  c.sx1 = w;
+  c.sy1 = h;
+  c.bilinear = false;
+  c.copy = c.opaque && untinted;
+}
+
 void CpuPainter::beginFrame(int w, int h) {
+  ++frameNo_;
+  dropStaleResampled();
   if (!frame_ || w != w_ || h != h_) {
     frame_ = Bitmap::create(w, h);
     w_ = w;
@@ -133,8 +210,10 @@ void CpuPainter::draw(const DrawQuad& q) {
   if (c.fa == 0) return;
 
   Bounds src = q.src;
+  std::shared_ptr<Picture> picture;
   if (q.bitmap) {
     const Premultiplied& pm = premultipliedOf(*q.bitmap, this);
+    picture = std::static_pointer_cast<Picture>(q.bitmap->backendTexture);
     c.bitmap = q.bitmap;
     c.src = pm.pixels;
     c.pitch = pm.pitch;
@@ -190,6 +269,7 @@ void CpuPainter::draw(const DrawQuad& q) {
   if (c.straight) {
     fitStraightBox(c);
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+    if (c.bilinear) useResampled(c, picture);
   }
   // An opaque draw over the whole frame hides every draw before it, and the clearing.
   if (c.straight && c.opaque && c.x0 == 0 && c.y0 == 0 && c.x1 == w_ && c.y1 == h_) {

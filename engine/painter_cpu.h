@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,8 +45,17 @@ class CpuPainter : public Painter {
   static int usableCpus();
 
   struct Command;
+  struct Picture;
+
+  // Draws that come back the same frame after frame are resampled once (see useResampled), in at
+  // most this many bytes; only draws of at least this many pixels.
+  static constexpr size_t kResampledBudget = size_t(8) << 20;
+  static constexpr int kMinResampledPixels = 256;
+  size_t resampledBytes() const { return resampledBytes_; }
 
  private:
+  void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
+  void dropStaleResampled();
   void runBands(int firstRow, int lastRow);
   void workerLoop();
 
@@ -57,6 +67,9 @@ class CpuPainter : public Painter {
   bool haveFrame_ = false;
   bool clearFirst_ = true;  // the frame still has to be cleared before the draws
   uint64_t pixelsDrawn_ = 0;
+  uint64_t frameNo_ = 0;
+  std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
+  size_t resampledBytes_ = 0;
   std::atomic<uint64_t> pixelsCovered_{0};
 
   // Band workers: each frame hands out bands through a shared counter.

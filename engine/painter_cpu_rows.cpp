@@ -728,4 +728,21 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
   return covered;
 }
 
+void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans) {
+  const int w = c.x1 - c.x0;
+  for (int y = c.y0; y < c.y1; ++y) {
+    uint32_t* line = out + size_t(y - c.y0) * w;
+    uint32_t* o = line - c.x0;
+    const SourceRows s = sourceRowsOf(c, y);
+    sampleAcross(
+        c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, false, c.x0, c.x1,
+        [&](int x, auto lo, auto hi) { store(o + x, packWords(lo, hi)); }, [&](int x, uint32_t p) { o[x] = p; });
+    int first = 0, end = w;
+    while (first < end && !line[first]) ++first;
+    while (end > first && !line[end - 1]) --end;
+    rowSpans[2 * (y - c.y0)] = first < end ? first : 0;
+    rowSpans[2 * (y - c.y0) + 1] = first < end ? end : 0;
+  }
+}
+
 }  // namespace kx::KX_ROWS_NAMESPACE(KX_ROWS_LEVEL)

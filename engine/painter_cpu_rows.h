@@ -61,6 +61,9 @@ void fitStraightBox(CpuPainter::Command& c);
 struct RowKernels {
   const char* name;  // "x86-64-v3", "x86-64-v2", "baseline"
   uint64_t (*run)(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
+  // A straight draw's picture sampled, untinted, at each of its pixels into out (its box's width
+  // × height, zeroed), with each row's first and end visible pixel into rowSpans.
+  void (*resample)(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans);
 };
 
 // The levels this processor can run, best first (never empty).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -101,44 +102,98 @@ uint32_t referencePixel(const Case& c, const Bitmap* pic, uint32_t dst, int x, i
 
 class CpuPainterReference : public ::testing::TestWithParam<Case> {};
 
-// Every build of the row kernels this processor can run draws the same picture.
+// Every pixel against the reference; off-by-more-than-4 pixels and the mean bias are reported.
+void expectMatchesReference(const Case& c, const Bitmap& background, const Bitmap& pic, const Bitmap& got) {
+  int worst = 0, off = 0, covered = 0;
+  long signedSum = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t below = background.pixel(x, y);
+      const uint32_t want = referencePixel(c, &pic, below, x, y);
+      covered += want != below;
+      const uint32_t have = got.pixel(x, y);
+      int diff = 0;
+      for (int k = 0; k < 24; k += 8) {
+        const int d = int((have >> k) & 0xFF) - int((want >> k) & 0xFF);
+        diff = std::max(diff, std::abs(d));
+        if (want != below) signedSum += d;
+      }
+      worst = std::max(worst, diff);
+      off += diff > 4;
+    }
+  EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
+  // A pixel whose centre lies on the quad's very edge may go either way.
+  EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
+  // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
+  EXPECT_LT(std::abs(double(signedSum) / (3.0 * std::max(covered, 1))), 0.3) << "mean levels off the reference";
+}
+
+// Every build of the row kernels this processor can run draws the same picture, in the first
+// frame and in the frames after it, where a draw that came back unchanged is drawn from its
+// resampled pixels.
 TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   const Case& c = GetParam();
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
   const BitmapPtr pic = noisePicture(48, 40, 2, c.opaque);
 
   for (const RowKernels& kernels : supportedRowKernels()) {
-    SCOPED_TRACE(kernels.name);
     CpuPainter painter(2, &kernels);
+    for (int frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE(std::string(kernels.name) + ", frame " + std::to_string(frame));
+      painter.beginFrame(kW, kH);
+      painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+      painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
+      painter.endFrame();
+      const BitmapPtr got = painter.readFrame();
+      ASSERT_TRUE(got);
+      expectMatchesReference(c, *background, *pic, *got);
+    }
+  }
+}
+
+// A resampled draw serves only the same place, scale and fraction of a pixel: moved by a fraction,
+// retinted or with its picture changed, the picture drawn is still the right one.
+TEST(CpuPainterResampled, ServesOnlyTheSameDraw) {
+  const BitmapPtr background = noisePicture(kW, kH, 1, true);
+  BitmapPtr pic = noisePicture(48, 40, 2, false);
+  Case c{"Scaled", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1.7, 1.7, 20.3, 10.6, {1, 1, 1, 1},
+         BlendMode::normal};
+  CpuPainter painter(1);
+  const auto frame = [&] {
     painter.beginFrame(kW, kH);
     painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
-    painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
+    painter.draw({pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
     painter.endFrame();
-    const BitmapPtr got = painter.readFrame();
-    ASSERT_TRUE(got);
-
-    int worst = 0, off = 0, covered = 0;
-    long signedSum = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const uint32_t below = background->pixel(x, y);
-        const uint32_t want = referencePixel(c, pic.get(), below, x, y);
-        covered += want != below;
-        const uint32_t have = got->pixel(x, y);
-        int diff = 0;
-        for (int k = 0; k < 24; k += 8) {
-          const int d = int((have >> k) & 0xFF) - int((want >> k) & 0xFF);
-          diff = std::max(diff, std::abs(d));
-          if (want != below) signedSum += d;
-        }
-        worst = std::max(worst, diff);
-        off += diff > 4;
-      }
-    EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
-    // A pixel whose centre lies on the quad's very edge may go either way.
-    EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
-    // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
-    EXPECT_LT(std::abs(double(signedSum) / (3.0 * std::max(covered, 1))), 0.3) << "mean levels off the reference";
+    return painter.readFrame();
+  };
+  frame();
+  frame();
+  EXPECT_GT(painter.resampledBytes(), 0u) << "a draw repeated unchanged is resampled";
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } changes[] = {
+      {"moved by a fraction", [&] { c.x += 0.1; }},
+      {"moved by whole pixels", [&] { c.x += 3; }},
+      {"scaled", [&] { c.scaleX = 1.9; }},
+      {"retinted", [&] { c.tint = {0.4f, 0.9f, 1, 0.7f}; }},
+      {"another frame of the sheet", [&] { c.src = {8, 4, 40, 36}; }},
+      {"picture changed", [&] {
+         const BitmapPtr other = noisePicture(48, 40, 7, false);
+         for (int y = 0; y < 40; ++y)
+           std::copy_n(other->pixels() + size_t(y) * other->pitchPixels(), 48,
+                       pic->pixels() + size_t(y) * pic->pitchPixels());
+         pic->changed();
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.change();
+    for (int i = 0; i < 3; ++i) {
+      const BitmapPtr got = frame();
+      ASSERT_TRUE(got);
+      expectMatchesReference(c, *background, *pic, *got);
+    }
   }
 }
 
