@@ -1,5 +1,5 @@
 // The CPU painter beside the blend floor, in full-screen layers. Three moments of the headless app
-// at 720 × 1280: the title, quiet play, and the busiest frame of a stage-up (the UFO's arrival,
+// at 720 × 1280: the title, quiet play (with full and with reduced effects), and the busiest frame of a stage-up (the UFO's arrival,
 // beam and flight, with the line effects). The frames follow one another as in the window: the app
 // steps a frame, then the painter draws it on one thread and on its pool. Each frame's work is
 // counted in layers (pixels covered by its draws over the frame's area), and the floor is timed over
@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +170,13 @@ const char* kToGame =
     // A fresh documents folder shows the instructions first: the back key turns both pages.
     "wait 1400\nkey escape\nwait 1100\nkey escape\nwait 2650\ngame-set fallInterval 1e12\nwait 1500\n";
 
+// Play with reduced effects, from saved settings (instructions already read).
+std::string reducedEffectsPlay(const std::string& docs) {
+  return "docs " + docs +
+         "\nseed 11\nwait 4200\ntap BUT_NEWGAME\nwait 800\ntap BUT_DIFFISTART\nwait 2900\n"
+         "game-set fallInterval 1e12\nwait 1500\n";
+}
+
 // One row short of the stage; the drop clears a row under two ragged ones, and the UFO comes.
 const char* kStageUp =
     "game-set lines 11\nwell 17 #.##.#....\nwell 18 .##.##....\nwell 19 ######....\nbrick 1 7 1\nkey space\n";
@@ -200,10 +209,15 @@ int main(int argc, char** argv) {
     t = summarise(m[0], m[1], busiest);
     return true;
   };
-  Timing tt, tp, tb;
-  if (!moment({"seed 11\nwait 4200\n"}, frames, false, tt) || !moment({kToGame}, frames, false, tp) ||
-      !moment({kToGame, kStageUp}, 120, true, tb))
-    return 1;
+  char docs[] = "/tmp/kx-painter-bench-XXXXXX";
+  if (!mkdtemp(docs)) return 1;
+  std::ofstream(std::string(docs) + "/settings.dat") << R"({"minFX": true, "hideInstructions": true})";
+  const std::string reduced = reducedEffectsPlay(docs);
+  Timing tt, tp, tr, tb;
+  const bool ran = moment({"seed 11\nwait 4200\n"}, frames, false, tt) && moment({kToGame}, frames, false, tp) &&
+                   moment({reduced.c_str()}, frames, false, tr) && moment({kToGame, kStageUp}, 120, true, tb);
+  std::filesystem::remove_all(docs);
+  if (!ran) return 1;
 
   std::printf("\nrow kernels %s; CPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
               "tinted add %.3f ms\n\n",
@@ -212,6 +226,7 @@ int main(int argc, char** argv) {
               "/floor", "pool ms", "ms/layer", "/floor", "worst");
   row("title", tt, f, pool.threads());
   row("quiet play", tp, f, pool.threads());
+  row("reduced fx", tr, f, pool.threads());
   row("busiest", tb, f, pool.threads());
   std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
               "over the frame's;\n/floor: the painter's ms per layer over the tinted-add floor's (pool: times its "

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window game under Xvfb beside two falling-blocks games from Debian (quadrapassel, ltris), in
-# one run, on all CPUs and on two (taskset -c 0,1). For each program and moment: CPU share of each
+# one run, on all CPUs and on two (taskset -c 0,1). Our game's moments: the title, play, and play
+# with reduced effects; the peers are measured in play. For each program and moment: CPU share of each
 # busy thread and of the X server (percent of one core), peak memory (VmHWM), the first frame after
 # the start, and for our game the frame intervals (median, 99th percentile, worst, frames later
 # than 40 ms). Prints one table.
@@ -93,6 +94,11 @@ run() {
   shift 3
   local log="$work/frames.log" started first mapped
   rm -f "$log"
+  # Our game starts from saved settings: the instructions already read, effects full or reduced.
+  mkdir -p "$work/home/.local/share/korvalux"
+  local minfx=false
+  [ "$moment" = play-minfx ] && minfx=true
+  echo "{\"hideInstructions\": true, \"minFX\": $minfx}" > "$work/home/.local/share/korvalux/settings.dat"
   started=$(now_ms)
   if [ "$cpus" = all ]; then
     KORVALUX_FRAME_LOG=$log HOME="$work/home" "$@" > "$work/app.log" 2>&1 &
@@ -105,7 +111,7 @@ run() {
   win=$(xdotool search --onlyvisible --pid "$app_pid" 2> /dev/null | head -1 || true)
   sleep 3
   case "$moment" in
-    play)
+    play | play-minfx)
       if [ "$label" = korvalux ]; then
         # NEW GAME, then START in the difficulty window (content units = window pixels here).
         xdotool mousemove --window "$win" 360 560 click 1
@@ -125,7 +131,7 @@ run() {
       ;;
   esac
   local secs=$seconds
-  [ "$moment" = play ] && secs=$((seconds * 3))
+  [ "$moment" != title ] && secs=$((seconds * 3))
   local from
   from=$(now_ms)
   local shares
@@ -155,15 +161,16 @@ run() {
 for cpus in all 0,1; do
   run korvalux "$cpus" title "$game"
   run korvalux "$cpus" play "$game"
+  run korvalux "$cpus" play-minfx "$game"
   run quadrapassel "$cpus" play quadrapassel
   run ltris "$cpus" play ltris
 done
 
-printf '\n%-12s %-5s %-6s %7s %6s %8s %7s %7s  %-28s %s\n' program cpus moment "cpu %" "X %" "peak MB" "first" "mapped" \
+printf '\n%-12s %-5s %-10s %7s %6s %8s %7s %7s  %-28s %s\n' program cpus moment "cpu %" "X %" "peak MB" "first" "mapped" \
   "intervals med/p99/max" "busy threads (% of a core)"
 for r in "${rows[@]}"; do
   IFS='|' read -r label cpus moment total xs peak first mapped frames busy <<< "$r"
-  printf '%-12s %-5s %-6s %7s %6s %8s %7s %7s  %-28s%s\n' "$label" "$cpus" "$moment" "$total" "$xs" "$peak" \
+  printf '%-12s %-5s %-10s %7s %6s %8s %7s %7s  %-28s%s\n' "$label" "$cpus" "$moment" "$total" "$xs" "$peak" \
     "$first" "$mapped" "$frames" "$busy"
 done
 echo

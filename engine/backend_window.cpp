@@ -6,8 +6,8 @@
 // Frames reach the screen one of two ways. With a GPU, SDL's accelerated renderer draws them (our
 // SDL painter, or the CPU painter's frame as a texture). Without one, an accelerated renderer that
 // is really a software rasteriser costs several milliseconds and busy threads per frame, so the CPU
-// painter's frame is copied straight into the window's own surface (X shared memory), only the
-// rows that changed. KORVALUX_PRESENT=gpu or =cpu forces either way.
+// painter's frame is copied straight into the window's own surface (X shared memory), only what
+// the painter repainted. KORVALUX_PRESENT=gpu or =cpu forces either way.
 //
 // KORVALUX_FRAME_LOG=FILE writes the wall-clock time of every frame shown (milliseconds since the
 // epoch, one a line), for measuring the first frame and the frame intervals from outside.
@@ -449,9 +449,9 @@ class WindowBackend : public Backend {
     return stream_;
   }
 
-  // The CPU painter's frame into the window surface. At the content's own size rows are compared
-  // with what the surface shows and only changed runs of rows are sent to the screen; scaled, the
-  // whole frame is stretched (bilinear when the formats allow) and sent.
+  // The CPU painter's frame into the window surface. At the content's own size only what the
+  // painter repainted since the last frame is copied and sent to the screen; scaled, the whole
+  // frame is stretched (bilinear when the formats allow) and sent.
   void presentToSurface() {
     const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
@@ -463,25 +463,28 @@ class WindowBackend : public Backend {
       wholeSurface_ = true;
     }
     if (wholeSurface_) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    const bool wholeFrame = cpuPainter_->takeDamage(damage_) || wholeSurface_;
     const Uint32 fmt = s->format->format;
     const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
     const Letterbox lb = currentLetterbox();
     const int dw = std::min(s->w, int(std::lround(f->width() * lb.scale)));
     const int dh = std::min(s->h, int(std::lround(f->height() * lb.scale)));
     if (sameLayout && dw == f->width() && dh == f->height()) {
-      changedRows_.clear();
-      for (int y = 0; y < dh; ++y) {
-        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch);
-        const uint32_t* src = f->pixels() + size_t(y) * f->pitchPixels();
-        if (!wholeSurface_ && std::memcmp(dst, src, size_t(dw) * 4) == 0) continue;
-        std::memcpy(dst, src, size_t(dw) * 4);
-        if (!changedRows_.empty() && changedRows_.back().y + changedRows_.back().h == y) ++changedRows_.back().h;
-        else changedRows_.push_back(SDL_Rect{0, y, dw, 1});
+      if (wholeFrame) damage_.assign(1, CpuPainter::Rect{0, 0, dw, dh});
+      changedRects_.clear();
+      for (const CpuPainter::Rect& r : damage_) {
+        const int x0 = std::clamp(r.x0, 0, dw), x1 = std::clamp(r.x1, x0, dw);
+        const int y0 = std::clamp(r.y0, 0, dh), y1 = std::clamp(r.y1, y0, dh);
+        if (x0 == x1 || y0 == y1) continue;
+        for (int y = y0; y < y1; ++y)
+          std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch + size_t(x0) * 4,
+                      f->pixels() + size_t(y) * f->pitchPixels() + x0, size_t(x1 - x0) * 4);
+        changedRects_.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
       }
       SDL_UnlockSurface(s);
       if (wholeSurface_) SDL_UpdateWindowSurface(window_);
-      else if (!changedRows_.empty())
-        SDL_UpdateWindowSurfaceRects(window_, changedRows_.data(), int(changedRows_.size()));
+      else if (!changedRects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(), int(changedRects_.size()));
       wholeSurface_ = false;
       return;
     }
@@ -523,7 +526,8 @@ class WindowBackend : public Backend {
   SDL_Surface* surface_ = nullptr;
   int surfaceW_ = 0, surfaceH_ = 0;
   bool wholeSurface_ = true;
-  std::vector<SDL_Rect> changedRows_;
+  std::vector<CpuPainter::Rect> damage_;
+  std::vector<SDL_Rect> changedRects_;
   std::FILE* frameLog_ = nullptr;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;

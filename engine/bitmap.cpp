@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
+
 #include "engine/log.h"
 
 namespace kx {
@@ -57,6 +59,11 @@ uint32_t Bitmap::pixel(int x, int y) const {
   return pixels()[y * pitchPixels() + x];
 }
 
+uint64_t Bitmap::nextVersion() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 void Bitmap::changed() {
   opaque_ = true;
   const int pitch = pitchPixels();
@@ -67,7 +74,7 @@ void Bitmap::changed() {
         opaque_ = false;
         break;
       }
-  ++version_;
+  version_ = nextVersion();
   backendTexture.reset();
   backendOwner = nullptr;
 }

@@ -35,6 +35,8 @@ class Bitmap {
   bool opaque() const { return opaque_; }
   // Call after changing pixels: recomputes opacity and drops uploaded textures.
   void changed();
+  // The pixels' version, unique over the process: no two bitmaps (even one made where another was
+  // freed) and no two states of one bitmap share it.
   uint64_t version() const { return version_; }
 
   bool savePng(const std::string& path) const;
@@ -49,7 +51,8 @@ class Bitmap {
   SDL_Surface* surface_ = nullptr;
   int w_ = 0, h_ = 0;
   bool opaque_ = false;
-  uint64_t version_ = 1;
+  uint64_t version_ = nextVersion();
+  static uint64_t nextVersion();
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;

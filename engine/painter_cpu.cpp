@@ -18,6 +18,7 @@ struct Resampled {
   double fx0, fy0, fx1, fy1, a, d, phaseX, phaseY;
   int w, h;
   uint64_t lastUsed = 0;
+  uint64_t id = 0;  // unique over the process once it has pixels
   std::vector<uint32_t> pixels;
   std::vector<int32_t> rowSpans;
 
@@ -151,9 +152,12 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
     it->rowSpans.assign(size_t(h) * 2, 0);
     kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
     resampledBytes_ += bytes;
+    static std::atomic<uint64_t> lastId{0};
+    it->id = ++lastId;
   }
   const bool untinted = c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256;
   c.src = it->pixels.data();
+  c.resampled = it->id;
   c.pitch = w;
   c.rowSpans = it->rowSpans.data();
   c.a = c.d = 1;
@@ -177,6 +181,7 @@ void CpuPainter::beginFrame(int w, int h) {
     frame_ = Bitmap::create(w, h);
     w_ = w;
     h_ = h;
+    frameRemade_ = true;
   }
   // The clearing is done with the draws, band by band, unless a draw covers the frame first.
   clearFirst_ = true;
@@ -215,6 +220,7 @@ void CpuPainter::draw(const DrawQuad& q) {
     const Premultiplied& pm = premultipliedOf(*q.bitmap, this);
     picture = std::static_pointer_cast<Picture>(q.bitmap->backendTexture);
     c.bitmap = q.bitmap;
+    c.version = q.bitmap->version();
     c.src = pm.pixels;
     c.pitch = pm.pitch;
     c.rowSpans = pm.rowSpans.data();
@@ -280,11 +286,16 @@ void CpuPainter::draw(const DrawQuad& q) {
 }
 
 void CpuPainter::runBands(int firstRow, int lastRow) {
-  if (clearFirst_)
-    for (int y = firstRow; y < lastRow; ++y)
-      std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels(), w_, 0xFF000000u);
   uint64_t covered = 0;
-  for (const auto& c : commands_) covered += kernels_->run(c, *frame_, firstRow, lastRow);
+  for (size_t r = 0; r < damage_.size(); ++r) {
+    const Rect& R = damage_[r];
+    const int y0 = std::max(firstRow, R.y0), y1 = std::min(lastRow, R.y1);
+    if (y0 >= y1) continue;
+    if (clearFirst_)
+      for (int y = y0; y < y1; ++y)
+        std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0, 0xFF000000u);
+    for (const auto& c : wholeDamaged_ ? commands_ : clipped_[r]) covered += kernels_->run(c, *frame_, y0, y1);
+  }
   pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);
 }
 
@@ -308,8 +319,12 @@ void CpuPainter::workerLoop() {
 
 void CpuPainter::endFrame() {
   if (!frame_) return;
-  if (!commands_.empty() || clearFirst_) {
-    if (workers_.empty()) {
+  findDamage();
+  uint64_t area = 0;
+  for (const Rect& r : damage_) area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
+  if (area > 0) {
+    // A small damage is painted on this thread alone: waking the others would cost more.
+    if (workers_.empty() || area * 16 < uint64_t(w_) * uint64_t(h_)) {
       runBands(0, h_);
     } else {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -328,7 +343,10 @@ void CpuPainter::endFrame() {
       done_.wait(lock, [&] { return busy_ == 0; });
     }
   }
+  previous_.swap(commands_);
   commands_.clear();
+  previousClearFirst_ = clearFirst_;
+  frameRemade_ = false;
   pixelsDrawn_ = pixelsCovered_.load(std::memory_order_relaxed);
   haveFrame_ = true;
 }

@@ -47,6 +47,15 @@ class CpuPainter : public Painter {
   struct Command;
   struct Picture;
 
+  // A rectangle of frame pixels, [x0, x1) × [y0, y1).
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  // Only what changed is painted again (see painter_cpu_damage.cpp). The rectangles of the frame
+  // that changed since the last call go into rects; returns true instead when the whole frame may
+  // have changed. Outside them the frame is as it was at the last call.
+  bool takeDamage(std::vector<Rect>& rects);
+
   // Draws that come back the same frame after frame are resampled once (see useResampled), in at
   // most this many bytes; only draws of at least this many pixels.
   static constexpr size_t kResampledBudget = size_t(8) << 20;
@@ -55,6 +64,7 @@ class CpuPainter : public Painter {
 
  private:
   void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
+  void findDamage();
   void dropStaleResampled();
   void runBands(int firstRow, int lastRow);
   void workerLoop();
@@ -65,7 +75,17 @@ class CpuPainter : public Painter {
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
   std::vector<Command> commands_;
   bool haveFrame_ = false;
+  bool frameRemade_ = true;  // the frame's bitmap is new (its pixels are not the last frame's)
   bool clearFirst_ = true;  // the frame still has to be cleared before the draws
+  // The last frame's draws; this frame's damage, with the draws clipped to each rectangle (none
+  // when the whole frame is damaged: then all draws run); the damage not yet taken.
+  std::vector<Command> previous_;
+  bool previousClearFirst_ = true;
+  std::vector<Rect> damage_;
+  bool wholeDamaged_ = true;
+  std::vector<std::vector<Command>> clipped_;
+  std::vector<Rect> pendingDamage_;
+  bool pendingWhole_ = true;
   uint64_t pixelsDrawn_ = 0;
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates

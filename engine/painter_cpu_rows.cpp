@@ -462,6 +462,41 @@ bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe) {
   return xs < xe;
 }
 
+#ifdef __AVX2__
+// The largest step across (16.16) at which eight pixels read within a window of sixteen texels.
+constexpr int64_t kMaxWindowStep = 65536 * 13 / 7;
+
+// Eight pixels sampled across the line l[-1, n] (its first texel is source column lo) at a time,
+// from frame pixel x at 16.16 position fx, stepping dfx (0 < dfx <= kMaxWindowStep) to the right:
+// the sixteen texels from the first pixel's are loaded once and each pixel takes its pair from
+// them. Stops where the window would leave the line; returns where it stopped.
+template <class PutGroup>
+int acrossGroupsOf8(const uint32_t* l, int n, int lo, int x, int xe, int64_t fx, int64_t dfx, PutGroup&& putGroup) {
+  const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
+  const V8 low8 = _mm256_set1_epi32(0xFF);
+  const V8 steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfx)));
+  // Sixteen texels held in two registers; index k (0..15) picked from them.
+  const auto pick = [&](V8 a, V8 b, V8 k) {
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, k), _mm256_permutevar8x32_epi32(b, k),
+                              _mm256_cmpgt_epi32(k, seven));
+  };
+  for (int64_t f0 = fx; x + 8 <= xe; x += 8, f0 += 8 * dfx) {
+    const int base = int(f0 >> 16) - lo;
+    if (base < -1 || base + 15 > n) break;
+    const V8 f = _mm256_add_epi32(_mm256_set1_epi32(int32_t(f0 & 0xFFFF)), steps);  // from the window's texel
+    const V8 index = _mm256_srai_epi32(f, 16);
+    const V8 a = load<V8>(l + base), b = load<V8>(l + base + 8);
+    const V8 left = pick(a, b, index), right = pick(a, b, _mm256_add_epi32(index, one));
+    if (allZero(orBits(left, right))) continue;
+    const V8 w = _mm256_and_si256(_mm256_srli_epi32(f, 8), low8);
+    const V8 twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const V8 wLo = _mm256_unpacklo_epi32(twice, twice), wHi = _mm256_unpackhi_epi32(twice, twice);
+    putGroup(x, mix16(loWords(left), loWords(right), wLo), mix16(hiWords(left), hiWords(right), wHi));
+  }
+  return x;
+}
+#endif
+
 // Samples a mixed source line across the frame pixels [xs, xe) of a scaled picture and hands each
 // result on: putGroup(x, lo, hi) for a group of pixels as 16-bit channels (in registers of four or
 // eight), put1(x, pixel) for one. Groups and pixels that come out transparent are not handed on.
@@ -517,6 +552,13 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
     });
     fx = int64_t(std::llround(ux * 65536)) + dfx * (x - xs);
   } else if (fitsLanes(fx, fLast)) {
+#ifdef __AVX2__
+    if (dfx > 0 && dfx <= kMaxWindowStep) {
+      x = acrossGroupsOf8(l, n, lo, x, xe, fx, dfx, putGroup);
+      fx += dfx * (x - xs);
+      xs = x;
+    }
+#endif
     using V = V4;
     V f = positions(fx, dfx);
     const V step = _mm_set1_epi32(int32_t(4 * dfx)), first = _mm_set1_epi32(lo);
@@ -610,6 +652,76 @@ void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, boo
   }
 }
 
+#ifdef __AVX2__
+// Eight pixels of a turned picture at a time, from frame pixel x (at 16.16 source position fx, fy)
+// while the row has eight left; a group that reaches outside the source rectangle goes to one(x,
+// gx, gy) pixel by pixel. Returns where it stopped.
+template <BlendMode Mode, class One>
+int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, int64_t fy, int64_t dfx, int64_t dfy,
+                    bool tinted, One&& one) {
+  const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  V8 gx = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fx)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfx))));
+  V8 gy = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fy)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfy))));
+  // Positions wrap like the 32-bit lanes they are in; those used fit (the caller checked).
+  const V8 stepX = _mm256_set1_epi32(int32_t(uint32_t(8 * dfx))), stepY = _mm256_set1_epi32(int32_t(uint32_t(8 * dfy)));
+  const int maxX = c.sx1 - 1, maxY = c.sy1 - 1;
+  const V8 x0 = _mm256_set1_epi32(c.sx0), x1 = _mm256_set1_epi32(maxX - 1);
+  const V8 y0 = _mm256_set1_epi32(c.sy0), y1 = _mm256_set1_epi32(maxY - 1);
+  const V8 pitch = _mm256_set1_epi32(c.pitch), low8 = _mm256_set1_epi32(0xFF);
+  const V8 factors = tintFactors<V8>(c);
+  const int xFrom = x;
+  // Texels ix and ix + 1 of four pixels' pairs, as the left ones and the right ones.
+  const auto split = [](V4 p0, V4 p1, V4 p2, V4 p3, V4& left, V4& right) {
+    const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1)), b = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
+    left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  };
+  // Per-pixel weights (32-bit lanes, 0..255) over the channels of loWords and hiWords.
+  const auto spread = [](V8 w, V8& lo, V8& hi) {
+    const V8 twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    lo = _mm256_unpacklo_epi32(twice, twice);
+    hi = _mm256_unpackhi_epi32(twice, twice);
+  };
+  for (; x + 8 <= xe; x += 8, gx = _mm256_add_epi32(gx, stepX), gy = _mm256_add_epi32(gy, stepY)) {
+    const V8 ixv = _mm256_srai_epi32(gx, 16), iyv = _mm256_srai_epi32(gy, 16);
+    const V8 outside = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x0, ixv), _mm256_cmpgt_epi32(ixv, x1)),
+                                       _mm256_or_si256(_mm256_cmpgt_epi32(y0, iyv), _mm256_cmpgt_epi32(iyv, y1)));
+    if (!_mm256_testz_si256(outside, outside)) {
+      const int64_t k0 = x - xFrom;
+      for (int k = 0; k < 8; ++k) one(x + k, fx + (k0 + k) * dfx, fy + (k0 + k) * dfy);
+      continue;
+    }
+    alignas(32) int32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<V8*>(offset), _mm256_add_epi32(_mm256_mullo_epi32(iyv, pitch), ixv));
+    V4 t[8], b[8];
+    for (int k = 0; k < 8; ++k) {
+      t[k] = load2(c.src + offset[k]);
+      b[k] = load2(c.src + offset[k] + c.pitch);
+    }
+    V4 tl0, tr0, tl1, tr1, bl0, br0, bl1, br1;
+    split(t[0], t[1], t[2], t[3], tl0, tr0);
+    split(t[4], t[5], t[6], t[7], tl1, tr1);
+    split(b[0], b[1], b[2], b[3], bl0, br0);
+    split(b[4], b[5], b[6], b[7], bl1, br1);
+    const V8 tl = _mm256_set_m128i(tl1, tl0), tr = _mm256_set_m128i(tr1, tr0);
+    const V8 bl = _mm256_set_m128i(bl1, bl0), br = _mm256_set_m128i(br1, br0);
+    const V8 any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
+    if (_mm256_testz_si256(any, any)) continue;
+    V8 wxLo, wxHi, wyLo, wyHi;
+    spread(_mm256_and_si256(_mm256_srli_epi32(gx, 8), low8), wxLo, wxHi);
+    spread(_mm256_and_si256(_mm256_srli_epi32(gy, 8), low8), wyLo, wyHi);
+    V8 lo = mix16(mix16(loWords(tl), loWords(tr), wxLo), mix16(loWords(bl), loWords(br), wxLo), wyLo);
+    V8 hi = mix16(mix16(hiWords(tl), hiWords(tr), wxHi), mix16(hiWords(bl), hiWords(br), wxHi), wyHi);
+    if (tinted) {
+      lo = scale16(lo, factors);
+      hi = scale16(hi, factors);
+    }
+    store(row + x, blendWords<Mode>(load<V8>(row + x), lo, hi));
+  }
+  return x;
+}
+#endif
+
 // A turned picture: four texels for each pixel.
 template <BlendMode Mode>
 void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
@@ -639,6 +751,12 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 #ifdef __SSE2__
   const int64_t steps = xe - 1 - xs;
   if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
+#ifdef __AVX2__
+    x = turnedGroupsOf8<Mode>(c, row, x, xe, fx, fy, dfx, dfy, tinted, one);
+    fx += dfx * (x - xs);
+    fy += dfy * (x - xs);
+    xs = x;
+#endif
     using V = V4;
     V gx = positions(fx, dfx), gy = positions(fy, dfy);
     const V stepX = _mm_set1_epi32(int32_t(4 * dfx)), stepY = _mm_set1_epi32(int32_t(4 * dfy));

@@ -13,6 +13,8 @@ namespace kx {
 
 struct CpuPainter::Command {
   const Bitmap* bitmap = nullptr;
+  uint64_t version = 0;           // the bitmap's, when drawn
+  uint64_t resampled = 0;         // which resampled pixels src points to (0: the bitmap's own)
   const uint32_t* src = nullptr;  // premultiplied pixels
   int pitch = 0;
   // Frame pixel position → source pixel position.

@@ -1,0 +1,171 @@
+// What changed between two frames of the CPU painter. The draws of this frame are matched with
+// those of the last one; the boxes of the draws that have no match (new, gone, moved, retinted,
+// with other pixels) are the frame's damage, and only the damage is painted again, with every draw
+// that touches it. Draws that stayed but changed their order make the whole frame damaged.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/painter_cpu_rows.h"
+
+namespace kx {
+
+namespace {
+
+using Command = CpuPainter::Command;
+using Rect = CpuPainter::Rect;
+
+// Two draws that leave the same pixels on the same frame.
+bool sameDraw(const Command& p, const Command& q) {
+  return p.bitmap == q.bitmap && p.version == q.version && p.resampled == q.resampled && p.src == q.src && p.pitch == q.pitch && p.a == q.a &&
+         p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty && p.fx0 == q.fx0 &&
+         p.fy0 == q.fy0 && p.fx1 == q.fx1 && p.fy1 == q.fy1 && p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 &&
+         p.y1 == q.y1 && p.fa == q.fa && p.fr == q.fr && p.fg == q.fg && p.fb == q.fb && p.solid == q.solid &&
+         p.blend == q.blend && p.bilinear == q.bilinear && p.copy == q.copy;
+}
+
+uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
+
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+uint64_t hashOf(const Command& c) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  h = mix(h, reinterpret_cast<uintptr_t>(c.bitmap));
+  h = mix(h, c.version);
+  h = mix(h, bitsOf(c.tx) ^ (bitsOf(c.ty) << 1));
+  h = mix(h, uint64_t(uint32_t(c.x0)) | uint64_t(uint32_t(c.y0)) << 32);
+  h = mix(h, uint64_t(uint32_t(c.x1)) | uint64_t(uint32_t(c.y1)) << 32);
+  h = mix(h, uint64_t(c.fa) | uint64_t(c.fr) << 16 | uint64_t(c.fg) << 32 | uint64_t(c.fb) << 48);
+  return mix(h, c.solid ^ uint64_t(c.blend) << 32);
+}
+
+Rect boxOf(const Command& c) { return {c.x0, c.y0, c.x1, c.y1}; }
+
+Rect unite(const Rect& a, const Rect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Rectangles this close are painted as one: each rectangle costs every draw that touches it a
+// clipped copy and a pass.
+constexpr int kNear = 16;
+constexpr size_t kMostRects = 12;
+
+bool near(const Rect& a, const Rect& b) {
+  return a.x0 <= b.x1 + kNear && b.x0 <= a.x1 + kNear && a.y0 <= b.y1 + kNear && b.y0 <= a.y1 + kNear;
+}
+
+// Merges rectangles that overlap or lie near one another until none do, so that no pixel is
+// painted twice; too many are painted as their bounding box.
+void mergeRects(std::vector<Rect>& rects) {
+  if (rects.size() > 4 * kMostRects) {
+    Rect all = rects.front();
+    for (const Rect& r : rects) all = unite(all, r);
+    rects.assign(1, all);
+    return;
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        if (near(rects[i], rects[j])) {
+          rects[i] = unite(rects[i], rects[j]);
+          rects.erase(rects.begin() + std::ptrdiff_t(j));
+          merged = true;
+          break;
+        }
+  }
+  if (rects.size() > kMostRects) {
+    Rect all = rects.front();
+    for (const Rect& r : rects) all = unite(all, r);
+    rects.assign(1, all);
+  }
+}
+
+}  // namespace
+
+void CpuPainter::findDamage() {
+  damage_.clear();
+  wholeDamaged_ = !haveFrame_ || frameRemade_ || clearFirst_ != previousClearFirst_;
+  const size_t n = commands_.size(), m = previous_.size();
+  if (!wholeDamaged_) {
+    // The same draws at the start and at the end need no matching.
+    size_t p = 0, q = 0;
+    while (p < n && p < m && sameDraw(commands_[p], previous_[p])) ++p;
+    while (q < n - p && q < m - p && sameDraw(commands_[n - 1 - q], previous_[m - 1 - q])) ++q;
+    std::unordered_multimap<uint64_t, size_t> before;
+    for (size_t i = p; i < m - q; ++i) before.emplace(hashOf(previous_[i]), i);
+    size_t lastMatch = 0;
+    for (size_t j = p; j < n - q && !wholeDamaged_; ++j) {
+      const Command& c = commands_[j];
+      auto [from, to] = before.equal_range(hashOf(c));
+      // Of the same draws (a picture may be drawn twice alike), the first after the last match.
+      auto it = to;
+      for (auto e = from; e != to; ++e) {
+        if (!sameDraw(previous_[e->second], c)) continue;
+        const bool inOrder = e->second >= lastMatch;
+        if (it == to || (inOrder && (it->second < lastMatch || e->second < it->second)) ||
+            (!inOrder && it->second < lastMatch && e->second < it->second))
+          it = e;
+      }
+      if (it == to) {
+        damage_.push_back(boxOf(c));
+        continue;
+      }
+      if (it->second < lastMatch) wholeDamaged_ = true;  // unchanged draws in another order
+      lastMatch = it->second;
+      before.erase(it);
+    }
+    // What is left of the last frame's draws is gone from this one.
+    for (const auto& [hash, i] : before) damage_.push_back(boxOf(previous_[i]));
+  }
+  if (!wholeDamaged_) {
+    for (Rect& r : damage_) r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w_), std::min(r.y1, h_)};
+    std::erase_if(damage_, [](const Rect& r) { return r.x0 >= r.x1 || r.y0 >= r.y1; });
+    mergeRects(damage_);
+    uint64_t area = 0;
+    for (const Rect& r : damage_) area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
+    // Mostly damaged: clipping would cost more than it saves.
+    if (area * 10 > uint64_t(w_) * uint64_t(h_) * 7) wholeDamaged_ = true;
+  }
+  if (wholeDamaged_) damage_.assign(1, Rect{0, 0, w_, h_});
+
+  // Each rectangle's draws, clipped to it.
+  clipped_.resize(damage_.size());
+  for (size_t r = 0; r < damage_.size(); ++r) {
+    clipped_[r].clear();
+    if (wholeDamaged_) break;
+    const Rect& R = damage_[r];
+    for (const Command& c : commands_) {
+      if (c.x1 <= R.x0 || c.x0 >= R.x1 || c.y1 <= R.y0 || c.y0 >= R.y1) continue;
+      Command k = c;
+      k.x0 = std::max(c.x0, R.x0);
+      k.y0 = std::max(c.y0, R.y0);
+      k.x1 = std::min(c.x1, R.x1);
+      k.y1 = std::min(c.y1, R.y1);
+      clipped_[r].push_back(k);
+    }
+  }
+
+  if (wholeDamaged_) pendingWhole_ = true;
+  else pendingDamage_.insert(pendingDamage_.end(), damage_.begin(), damage_.end());
+  // Nobody may be taking it (a headless run, a frame drawn by the GPU): it stays bounded.
+  if (pendingDamage_.size() > 4 * kMostRects) mergeRects(pendingDamage_);
+}
+
+bool CpuPainter::takeDamage(std::vector<Rect>& rects) {
+  const bool whole = pendingWhole_;
+  rects.clear();
+  if (!whole) {
+    rects.swap(pendingDamage_);
+    mergeRects(rects);
+  }
+  pendingDamage_.clear();
+  pendingWhole_ = false;
+  return whole;
+}
+
+}  // namespace kx

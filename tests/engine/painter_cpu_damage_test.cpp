@@ -1,0 +1,151 @@
+// The CPU painter paints again only what changed between frames: after each kind of change the
+// frame must be what a painter without any history draws, and the damage it reports must cover
+// the change without spreading over the whole frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/painter_cpu.h"
+
+namespace kx {
+namespace {
+
+constexpr int kW = 200, kH = 160;
+
+BitmapPtr noise(int w, int h, unsigned seed, bool opaque) {
+  auto b = Bitmap::create(w, h);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = opaque ? 255 : (x + y) % 5 == 0 ? 0 : 200;
+      b->pixels()[size_t(y) * b->pitchPixels() + x] = (a << 24) | (rng() & 0xFFFFFFu);
+    }
+  b->changed();
+  return b;
+}
+
+struct Sprite {
+  Bitmap* bitmap;  // nullptr: a solid quad
+  Bounds src, dst;
+  Affine transform;
+  Color tint;
+  BlendMode blend;
+};
+
+struct Scene {
+  bool background = true;
+  std::vector<Sprite> sprites;
+};
+
+void paint(CpuPainter& painter, const Scene& scene, Bitmap& background) {
+  painter.beginFrame(kW, kH);
+  if (scene.background)
+    painter.draw({&background, {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+  for (const Sprite& s : scene.sprites) painter.draw({s.bitmap, s.src, s.dst, s.transform, s.tint, s.blend});
+  painter.endFrame();
+}
+
+// Channels more than 2 levels apart (a resampled draw may round differently from a direct one).
+int pixelsOff(const Bitmap& a, const Bitmap& b) {
+  int off = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int k = 0; k < 24; k += 8) off += std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)) > 2;
+    }
+  return off;
+}
+
+bool covers(const std::vector<CpuPainter::Rect>& rects, int x, int y) {
+  return std::any_of(rects.begin(), rects.end(), [&](const auto& r) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; });
+}
+
+TEST(CpuPainterDamage, RepaintsExactlyWhatChanged) {
+  const BitmapPtr background = noise(kW, kH, 1, true);
+  const BitmapPtr picture = noise(40, 30, 2, false), other = noise(40, 30, 3, false);
+  const Scene start{true,
+                    {{picture.get(), {0, 0, 40, 30}, {0, 0, 40, 30}, Affine::translate(20.3, 15.6) * Affine::scale(1.4, 1.4),
+                      {1, 1, 1, 1}, BlendMode::normal},
+                     {picture.get(), {0, 0, 40, 30}, {-20, -15, 20, 15}, Affine::translate(120, 90) * Affine::rotateDegrees(25),
+                      {1, 0.8f, 0.6f, 0.9f}, BlendMode::add},
+                     {nullptr, {}, {0, 0, 30, 20}, Affine::translate(60, 100), {0.2f, 0.5f, 1, 0.6f}, BlendMode::normal}}};
+  struct Change {
+    std::string name;
+    std::function<void(Scene&)> apply;
+    bool small;  // the damage stays well short of the whole frame
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [](Scene&) {}, true},
+      {"moved by a fraction", [](Scene& s) { s.sprites[0].transform = Affine::translate(20.7, 15.6) * Affine::scale(1.4, 1.4); }, true},
+      {"moved far", [](Scene& s) { s.sprites[0].transform = Affine::translate(110, 20) * Affine::scale(1.4, 1.4); }, true},
+      {"turned further", [](Scene& s) { s.sprites[1].transform = Affine::translate(120, 90) * Affine::rotateDegrees(31); }, true},
+      {"retinted", [](Scene& s) { s.sprites[2].tint = {1, 0.2f, 0.2f, 0.9f}; }, true},
+      {"another picture", [&](Scene& s) { s.sprites[0].bitmap = other.get(); }, true},
+      {"removed", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 2); }, true},
+      {"added", [&](Scene& s) {
+         s.sprites.push_back({other.get(), {0, 0, 40, 30}, {0, 0, 40, 30}, Affine::translate(150, 10), {1, 1, 1, 1}, BlendMode::screen});
+       }, true},
+      {"order swapped", [](Scene& s) { std::swap(s.sprites[0], s.sprites[1]); }, false},
+      {"no background", [](Scene& s) { s.background = false; }, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    CpuPainter painter(2), fresh(2);
+    std::vector<CpuPainter::Rect> rects;
+    Scene scene = start;
+    paint(painter, scene, *background);
+    paint(painter, scene, *background);  // now with its resampled draws
+    painter.takeDamage(rects);
+    const BitmapPtr before = painter.readFrame();
+    change.apply(scene);
+    paint(painter, scene, *background);
+    paint(fresh, scene, *background);
+    const BitmapPtr got = painter.readFrame(), want = fresh.readFrame();
+    ASSERT_TRUE(got && want && before);
+    EXPECT_EQ(pixelsOff(*got, *want), 0);
+
+    const bool whole = painter.takeDamage(rects);
+    // Every pixel that changed is inside the damage.
+    int outside = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        outside += got->pixel(x, y) != before->pixel(x, y) && !whole && !covers(rects, x, y);
+    EXPECT_EQ(outside, 0);
+    if (change.small) {
+      EXPECT_FALSE(whole);
+      long area = 0;
+      for (const auto& r : rects) area += long(r.x1 - r.x0) * (r.y1 - r.y0);
+      EXPECT_LT(area, long(kW) * kH / 2);
+    }
+    if (change.name == "nothing") {
+      EXPECT_TRUE(rects.empty());
+    }
+  }
+}
+
+// A bitmap whose pixels changed in place is drawn anew, though the draw is the same.
+TEST(CpuPainterDamage, PixelsChangedInPlaceAreDrawn) {
+  const BitmapPtr background = noise(kW, kH, 1, true);
+  BitmapPtr picture = noise(40, 30, 2, true);
+  CpuPainter painter(1);
+  const auto frame = [&](Bitmap* b) {
+    paint(painter, Scene{true, {{b, {0, 0, 40, 30}, {0, 0, 40, 30}, Affine::translate(30, 40), {1, 1, 1, 1}, BlendMode::normal}}},
+          *background);
+    return painter.readFrame();
+  };
+  frame(picture.get());
+  const BitmapPtr replacement = noise(40, 30, 9, true);
+  for (int y = 0; y < 30; ++y)
+    std::copy_n(replacement->pixels() + size_t(y) * replacement->pitchPixels(), 40,
+                picture->pixels() + size_t(y) * picture->pitchPixels());
+  picture->changed();
+  EXPECT_EQ(frame(picture.get())->pixel(35, 45), replacement->pixel(5, 5));
+}
+
+}  // namespace
+}  // namespace kx
