@@ -60,11 +60,14 @@ class CpuPainter : public Painter {
   // most this many bytes; only draws of at least this many pixels.
   static constexpr size_t kResampledBudget = size_t(8) << 20;
   static constexpr int kMinResampledPixels = 256;
+  // Turned lights magnified at least this many times are drawn in two steps (turnedGlowInTwo).
+  static constexpr double kGlowMagnified = 3;
   size_t resampledBytes() const { return resampledBytes_; }
 
  private:
   void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
   void findDamage();
+  bool turnedGlowInTwo(Command& c);
   void dropStaleResampled();
   void runBands(int firstRow, int lastRow);
   void workerLoop();
@@ -90,6 +93,13 @@ class CpuPainter : public Painter {
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
   size_t resampledBytes_ = 0;
+  // This frame's small pictures of turned glows (the first glowsUsed_ are in use).
+  struct Glow {
+    std::vector<uint32_t> pixels;
+    std::vector<int32_t> rowSpans;
+  };
+  std::vector<Glow> glows_;
+  size_t glowsUsed_ = 0;
   std::atomic<uint64_t> pixelsCovered_{0};
 
   // Band workers: each frame hands out bands through a shared counter.

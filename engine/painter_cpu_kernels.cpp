@@ -8,6 +8,7 @@ namespace kx {
   namespace rows_##level {                                                                       \
   uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd); \
   void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans);                \
+  void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch);                   \
   }
 #ifdef KX_ROWS_HAVE_V3
 KX_DECLARE_ROWS(v3)
@@ -34,13 +35,13 @@ const std::vector<RowKernels>& supportedRowKernels() {
 #if defined(KX_ROWS_HAVE_V3) && (defined(__GNUC__) || defined(__clang__))
     // x86-64-v3: AVX2, FMA, BMI1/2, F16C, LZCNT, MOVBE.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2"))
-      v.push_back({"x86-64-v3", rows_v3::runCommand, rows_v3::resample});
+      v.push_back({"x86-64-v3", rows_v3::runCommand, rows_v3::resample, rows_v3::resampleTurned});
 #endif
 #if defined(KX_ROWS_HAVE_V2) && (defined(__GNUC__) || defined(__clang__))
     if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt"))
-      v.push_back({"x86-64-v2", rows_v2::runCommand, rows_v2::resample});
+      v.push_back({"x86-64-v2", rows_v2::runCommand, rows_v2::resample, rows_v2::resampleTurned});
 #endif
-    v.push_back({"baseline", rows_v1::runCommand, rows_v1::resample});
+    v.push_back({"baseline", rows_v1::runCommand, rows_v1::resample, rows_v1::resampleTurned});
     return v;
   }();
   return levels;

@@ -652,11 +652,18 @@ void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, boo
   }
 }
 
+// A turned picture's sampled group blended onto the row, or with Store written as it is.
+template <BlendMode Mode, bool Store, class V>
+inline void putTurned(uint32_t* row, int x, V lo, V hi) {
+  if constexpr (Store) store(row + x, packWords(lo, hi));
+  else store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
+}
+
 #ifdef __AVX2__
 // Eight pixels of a turned picture at a time, from frame pixel x (at 16.16 source position fx, fy)
 // while the row has eight left; a group that reaches outside the source rectangle goes to one(x,
 // gx, gy) pixel by pixel. Returns where it stopped.
-template <BlendMode Mode, class One>
+template <BlendMode Mode, bool Store, class One>
 int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, int64_t fy, int64_t dfx, int64_t dfy,
                     bool tinted, One&& one) {
   const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -716,14 +723,15 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
       lo = scale16(lo, factors);
       hi = scale16(hi, factors);
     }
-    store(row + x, blendWords<Mode>(load<V8>(row + x), lo, hi));
+    putTurned<Mode, Store>(row, x, lo, hi);
   }
   return x;
 }
 #endif
 
-// A turned picture: four texels for each pixel.
-template <BlendMode Mode>
+// A turned picture: four texels for each pixel. With Store the samples are written as they are
+// (into a picture of their own), not blended.
+template <BlendMode Mode, bool Store = false>
 void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted) {
   const double py = y + 0.5;
   // Sample positions in 16.16 fixed point, half a pixel back so that weights are centred.
@@ -745,14 +753,14 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
     const uint32_t top = lerpPixel(r0[ix], r0[ix1], wx), bottom = lerpPixel(r1[ix], r1[ix1], wx);
     uint32_t p = lerpPixel(top, bottom, wy);
     if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
-    if (p) row[x] = blendPixel(Mode, row[x], p);
+    if (p) row[x] = Store ? p : blendPixel(Mode, row[x], p);
   };
   int x = xs;
 #ifdef __SSE2__
   const int64_t steps = xe - 1 - xs;
   if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
 #ifdef __AVX2__
-    x = turnedGroupsOf8<Mode>(c, row, x, xe, fx, fy, dfx, dfy, tinted, one);
+    x = turnedGroupsOf8<Mode, Store>(c, row, x, xe, fx, fy, dfx, dfy, tinted, one);
     fx += dfx * (x - xs);
     fy += dfy * (x - xs);
     xs = x;
@@ -795,7 +803,7 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
         lo = scale16(lo, factors);
         hi = scale16(hi, factors);
       }
-      store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
+      putTurned<Mode, Store>(row, x, lo, hi);
     }
     fx += dfx * (x - xs);
     fy += dfy * (x - xs);
@@ -817,6 +825,21 @@ void runRow(const Command& c, uint32_t* row, int y, int xs, int xe, AcrossLines&
 
 }  // namespace
 
+namespace {
+
+// The pixels of row y of a turned draw whose centre falls inside its source rectangle.
+bool turnedSpan(const Command& c, int y, int& xs, int& xe) {
+  const double py = y + 0.5;
+  int ax, ae, bx, be;
+  spanOf(c.a, c.c * py + c.tx, c.fx0, c.fx1, ax, ae);
+  spanOf(c.b, c.d * py + c.ty, c.fy0, c.fy1, bx, be);
+  xs = std::max({c.x0, ax, bx});
+  xe = std::min({c.x1, ae, be});
+  return xs < xe;
+}
+
+}  // namespace
+
 uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
   const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
   uint64_t covered = 0;
@@ -824,16 +847,7 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
   lines.iy = lines.iy1 = -1;
   for (int y = y0; y < y1; ++y) {
     int xs = c.x0, xe = c.x1;
-    if (!c.straight) {
-      // Pixels whose centre falls inside the source rectangle.
-      const double py = y + 0.5;
-      int ax, ae, bx, be;
-      spanOf(c.a, c.c * py + c.tx, c.fx0, c.fx1, ax, ae);
-      spanOf(c.b, c.d * py + c.ty, c.fy0, c.fy1, bx, be);
-      xs = std::max({c.x0, ax, bx});
-      xe = std::min({c.x1, ae, be});
-      if (xs >= xe) continue;
-    }
+    if (!c.straight && !turnedSpan(c, y, xs, xe)) continue;
     covered += uint64_t(xe - xs);
     uint32_t* row = frame.pixels() + size_t(y) * frame.pitchPixels();
     switch (c.blend) {
@@ -844,6 +858,13 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
     }
   }
   return covered;
+}
+
+void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch) {
+  for (int y = c.y0; y < c.y1; ++y) {
+    int xs, xe;
+    if (turnedSpan(c, y, xs, xe)) runRowTurned<BlendMode::normal, true>(c, out + size_t(y) * pitch, y, xs, xe, false);
+  }
 }
 
 void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans) {

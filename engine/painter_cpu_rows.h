@@ -66,6 +66,9 @@ struct RowKernels {
   // A straight draw's picture sampled, untinted, at each of its pixels into out (its box's width
   // × height, zeroed), with each row's first and end visible pixel into rowSpans.
   void (*resample)(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans);
+  // A turned draw's picture sampled, untinted, at each of its pixels into out (frame rows of
+  // `pitch` pixels, zeroed); pixels outside the picture stay as they are.
+  void (*resampleTurned)(const CpuPainter::Command& c, uint32_t* out, int pitch);
 };
 
 // The levels this processor can run, best first (never empty).

@@ -52,6 +52,7 @@ struct Case {
   double turn, scaleX, scaleY, x, y;  // transform: translate · turn · scale
   Color tint;
   BlendMode blend;
+  bool smooth = false;  // a soft round light instead of noise
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -100,6 +101,20 @@ uint32_t referencePixel(const Case& c, const Bitmap* pic, uint32_t dst, int x, i
   return out;
 }
 
+// A soft round light: bright in the middle, fading to nothing before the edges.
+BitmapPtr lightPicture(int w, int h) {
+  auto b = Bitmap::create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+      const double v = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy) * 1.15);
+      const uint32_t a = uint32_t(std::lround(255 * v * v));
+      b->pixels()[size_t(y) * b->pitchPixels() + x] = (a << 24) | 0xFFD8A0u;
+    }
+  b->changed();
+  return b;
+}
+
 class CpuPainterReference : public ::testing::TestWithParam<Case> {};
 
 // Every pixel against the reference; off-by-more-than-4 pixels and the mean bias are reported.
@@ -134,7 +149,7 @@ void expectMatchesReference(const Case& c, const Bitmap& background, const Bitma
 TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   const Case& c = GetParam();
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
-  const BitmapPtr pic = noisePicture(48, 40, 2, c.opaque);
+  const BitmapPtr pic = c.smooth ? lightPicture(48, 40) : noisePicture(48, 40, 2, c.opaque);
 
   for (const RowKernels& kernels : supportedRowKernels()) {
     CpuPainter painter(2, &kernels);
@@ -234,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
              kWhite, BlendMode::normal},
         Case{"SheetFrameTurned", false, false, {10.5, 12, 30, 31.5}, {-20, -20, 20, 20}, 130, 2.3, 2.3, 80.7,
              60.1, kWhite, BlendMode::add},
+        // Magnified so much that it is drawn in two steps (a small turned picture, then magnified).
+        Case{"TurnedLightMagnified", false, false, {14, 10, 34, 30}, {-10, -10, 10, 10}, 33, 7.5, 6.5, 80.4, 60.2,
+             {1, 0.9f, 0.7f, 0.9f}, BlendMode::add, true},
+        Case{"TurnedLightMagnifiedScreen", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, -70, 8.2, 8.2, 80.4,
+             60.2, {1, 1, 1, 1}, BlendMode::screen, true},
+        Case{"TurnedLightLessMagnified", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 161, 3.3, 3.1, 80.4, 60.2,
+             {0.8f, 1, 1, 0.8f}, BlendMode::add, true},
         Case{"SolidTurnedTranslucent", true, false, {}, {-40, -15, 40, 15}, 22, 1, 1, 80.3, 60.2,
              {0.2f, 0.7f, 1, 0.45f}, BlendMode::normal},
         Case{"SolidAdd", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.2f, 0.1f, 0.9f},
