@@ -54,6 +54,7 @@ class Session {
   // is then held so that only the replay moves it.
   bool startGame(bool holdFall) {
     setDifficulty(1);
+    Options.hideInstructions = true;  // as after the first game: straight into play
     Title->cleanUp();
     Game->create();
     for (int i = 0; i < 120 && Game->gameState != "GAME"; ++i) engine_->frame();

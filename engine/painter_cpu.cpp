@@ -366,7 +366,7 @@ void CpuPainter::runBands(int firstRow, int lastRow) {
     const Rect& R = damage_[r];
     const int y0 = std::max(firstRow, R.y0), y1 = std::min(lastRow, R.y1);
     if (y0 >= y1) continue;
-    if (clearFirst_)
+    if (clearRects_[r])
       for (int y = y0; y < y1; ++y)
         std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0, 0xFF000000u);
     for (const auto& c : wholeDamaged_ ? commands_ : clipped_[r]) covered += kernels_->run(c, *frame_, y0, y1);

@@ -67,6 +67,7 @@ class CpuPainter : public Painter {
  private:
   void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
   void findDamage();
+  bool coveredByOpaque(const Rect& r);
   bool turnedGlowInTwo(Command& c);
   void dropStaleResampled();
   void runBands(int firstRow, int lastRow);
@@ -87,6 +88,12 @@ class CpuPainter : public Painter {
   std::vector<Rect> damage_;
   bool wholeDamaged_ = true;
   std::vector<std::vector<Command>> clipped_;
+  std::vector<char> clearRects_;
+  // Working space of findDamage and coveredByOpaque, kept between frames.
+  std::vector<std::pair<uint64_t, size_t>> before_;
+  std::vector<char> taken_;
+  std::vector<Rect> opaqueBoxes_;
+  std::vector<int> slabEdges_;
   std::vector<Rect> pendingDamage_;
   bool pendingWhole_ = true;
   uint64_t pixelsDrawn_ = 0;

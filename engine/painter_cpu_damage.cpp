@@ -4,7 +4,6 @@
 // that touches it. Draws that stayed but changed their order make the whole frame damaged.
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "engine/painter_cpu_rows.h"
 
@@ -87,6 +86,34 @@ void mergeRects(std::vector<Rect>& rects) {
 
 }  // namespace
 
+// Whether the opaque draws that are neither turned nor thin cover every pixel of r: each replaces
+// what lies below, so r then needs no clearing. Rows are taken in slabs between the draws' edges.
+bool CpuPainter::coveredByOpaque(const Rect& r) {
+  constexpr int kThin = 16;
+  opaqueBoxes_.clear();
+  for (const Command& c : commands_) {
+    if (!c.straight || !c.opaque || c.x1 - c.x0 < kThin || c.y1 - c.y0 < kThin) continue;
+    const Rect b{std::max(c.x0, r.x0), std::max(c.y0, r.y0), std::min(c.x1, r.x1), std::min(c.y1, r.y1)};
+    if (b.x0 < b.x1 && b.y0 < b.y1) opaqueBoxes_.push_back(b);
+  }
+  if (opaqueBoxes_.empty()) return false;
+  std::vector<int>& edges = slabEdges_;
+  edges.assign({r.y0, r.y1});
+  for (const Rect& b : opaqueBoxes_) edges.insert(edges.end(), {b.y0, b.y1});
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::sort(opaqueBoxes_.begin(), opaqueBoxes_.end(), [](const Rect& a, const Rect& b) { return a.x0 < b.x0; });
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int top = edges[i], bottom = edges[i + 1];
+    if (top < r.y0 || bottom > r.y1) continue;
+    int reach = r.x0;
+    for (const Rect& b : opaqueBoxes_)
+      if (b.y0 <= top && b.y1 >= bottom && b.x0 <= reach) reach = std::max(reach, b.x1);
+    if (reach < r.x1) return false;
+  }
+  return true;
+}
+
 void CpuPainter::findDamage() {
   damage_.clear();
   wholeDamaged_ = !haveFrame_ || frameRemade_ || clearFirst_ != previousClearFirst_;
@@ -96,31 +123,35 @@ void CpuPainter::findDamage() {
     size_t p = 0, q = 0;
     while (p < n && p < m && sameDraw(commands_[p], previous_[p])) ++p;
     while (q < n - p && q < m - p && sameDraw(commands_[n - 1 - q], previous_[m - 1 - q])) ++q;
-    std::unordered_multimap<uint64_t, size_t> before;
-    for (size_t i = p; i < m - q; ++i) before.emplace(hashOf(previous_[i]), i);
+    // The last frame's draws in between, by hash (and by place among equal hashes).
+    before_.clear();
+    for (size_t i = p; i < m - q; ++i) before_.push_back({hashOf(previous_[i]), i});
+    std::sort(before_.begin(), before_.end());
+    taken_.assign(before_.size(), 0);
     size_t lastMatch = 0;
     for (size_t j = p; j < n - q && !wholeDamaged_; ++j) {
       const Command& c = commands_[j];
-      auto [from, to] = before.equal_range(hashOf(c));
+      const uint64_t h = hashOf(c);
       // Of the same draws (a picture may be drawn twice alike), the first after the last match.
-      auto it = to;
-      for (auto e = from; e != to; ++e) {
-        if (!sameDraw(previous_[e->second], c)) continue;
-        const bool inOrder = e->second >= lastMatch;
-        if (it == to || (inOrder && (it->second < lastMatch || e->second < it->second)) ||
-            (!inOrder && it->second < lastMatch && e->second < it->second))
-          it = e;
+      size_t best = before_.size();
+      for (auto e = std::lower_bound(before_.begin(), before_.end(), std::pair<uint64_t, size_t>{h, 0});
+           e != before_.end() && e->first == h; ++e) {
+        const size_t k = size_t(e - before_.begin());
+        if (taken_[k] || !sameDraw(previous_[e->second], c)) continue;
+        if (best == before_.size() || (e->second >= lastMatch && before_[best].second < lastMatch)) best = k;
+        if (e->second >= lastMatch) break;  // in order: the first such is the one
       }
-      if (it == to) {
+      if (best == before_.size()) {
         damage_.push_back(boxOf(c));
         continue;
       }
-      if (it->second < lastMatch) wholeDamaged_ = true;  // unchanged draws in another order
-      lastMatch = it->second;
-      before.erase(it);
+      taken_[best] = 1;
+      if (before_[best].second < lastMatch) wholeDamaged_ = true;  // unchanged draws in another order
+      lastMatch = before_[best].second;
     }
     // What is left of the last frame's draws is gone from this one.
-    for (const auto& [hash, i] : before) damage_.push_back(boxOf(previous_[i]));
+    for (size_t k = 0; k < before_.size(); ++k)
+      if (!taken_[k]) damage_.push_back(boxOf(previous_[before_[k].second]));
   }
   if (!wholeDamaged_) {
     for (Rect& r : damage_) r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, w_), std::min(r.y1, h_)};
@@ -133,7 +164,9 @@ void CpuPainter::findDamage() {
   }
   if (wholeDamaged_) damage_.assign(1, Rect{0, 0, w_, h_});
 
-  // Each rectangle's draws, clipped to it.
+  // Each rectangle's draws, clipped to it, and whether it must be cleared before them.
+  clearRects_.assign(damage_.size(), 0);
+  for (size_t r = 0; r < damage_.size(); ++r) clearRects_[r] = clearFirst_ && !coveredByOpaque(damage_[r]);
   clipped_.resize(damage_.size());
   for (size_t r = 0; r < damage_.size(); ++r) {
     clipped_[r].clear();

@@ -149,3 +149,40 @@ TEST(CpuPainterDamage, PixelsChangedInPlaceAreDrawn) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+// Opaque pictures that together cover the frame stand in for its clearing; where they leave a gap,
+// the frame is cleared to black there, whatever the last frame showed.
+TEST(CpuPainterDamage, OpaqueTilesReplaceTheClearingOnlyWhereTheyCover) {
+  const BitmapPtr tile = noise(64, 64, 4, true);
+  const auto tiles = [&](bool all) {
+    Scene s{false, {}};
+    // 2 × 2 tiles scaled to just over half the frame each, at fractions of a pixel.
+    for (int i = 0; i < 4; ++i) {
+      if (!all && i == 3) continue;
+      const double x = (i % 2) * kW / 2.0 - 0.3, y = (i / 2) * kH / 2.0 - 0.4;
+      s.sprites.push_back({tile.get(), {0, 0, 64, 64}, {0, 0, 64, 64},
+                           Affine::translate(x, y) * Affine::scale((kW / 2.0 + 1) / 64, (kH / 2.0 + 1) / 64),
+                           {1, 1, 1, 1}, BlendMode::normal});
+    }
+    return s;
+  };
+  const BitmapPtr background = noise(kW, kH, 1, true);
+  CpuPainter painter(2);
+  paint(painter, tiles(true), *background);
+  BitmapPtr got = painter.readFrame();
+  int black = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) black += got->pixel(x, y) == 0xFF000000u;
+  EXPECT_EQ(black, 0) << "the tiles cover every pixel";
+
+  paint(painter, tiles(false), *background);
+  got = painter.readFrame();
+  EXPECT_EQ(got->pixel(kW - 5, kH - 5), 0xFF000000u) << "the missing tile's place is cleared";
+  EXPECT_NE(got->pixel(5, 5), 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace kx
