@@ -360,16 +360,35 @@ void CpuPainter::draw(const DrawQuad& q) {
   commands_.push_back(c);
 }
 
-void CpuPainter::runBands(int firstRow, int lastRow) {
-  uint64_t covered = 0;
+// Each band's work in order: for every damaged rectangle it crosses, the clearing (if needed) and
+// the draws that reach into the band, so that no band looks at draws that miss it.
+void CpuPainter::planBands(int count) {
+  bandCount_ = count;
+  bandRows_ = (h_ + count - 1) / count;
+  if (int(bands_.size()) < count) bands_.resize(size_t(count));
+  for (int b = 0; b < count; ++b) bands_[size_t(b)].clear();
   for (size_t r = 0; r < damage_.size(); ++r) {
     const Rect& R = damage_[r];
+    for (int b = R.y0 / bandRows_; b <= (R.y1 - 1) / bandRows_; ++b) bands_[size_t(b)].push_back({uint32_t(r), nullptr});
+    for (const Command& c : wholeDamaged_ ? commands_ : clipped_[r]) {
+      const int y0 = std::max(c.y0, R.y0), y1 = std::min(c.y1, R.y1);
+      for (int b = y0 / bandRows_; b <= (y1 - 1) / bandRows_ && y0 < y1; ++b) bands_[size_t(b)].push_back({uint32_t(r), &c});
+    }
+  }
+}
+
+void CpuPainter::runBand(int band) {
+  const int firstRow = band * bandRows_, lastRow = std::min(h_, (band + 1) * bandRows_);
+  uint64_t covered = 0;
+  for (const BandEntry& e : bands_[size_t(band)]) {
+    const Rect& R = damage_[e.rect];
     const int y0 = std::max(firstRow, R.y0), y1 = std::min(lastRow, R.y1);
-    if (y0 >= y1) continue;
-    if (clearRects_[r])
+    if (e.command) {
+      covered += kernels_->run(*e.command, *frame_, y0, y1);
+    } else if (clearRects_[e.rect]) {
       for (int y = y0; y < y1; ++y)
         std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0, 0xFF000000u);
-    for (const auto& c : wholeDamaged_ ? commands_ : clipped_[r]) covered += kernels_->run(c, *frame_, y0, y1);
+    }
   }
   pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);
 }
@@ -385,7 +404,7 @@ void CpuPainter::workerLoop() {
     while (nextBand_ < bandCount_) {
       const int band = nextBand_++;
       lock.unlock();
-      runBands(band * bandRows_, std::min(h_, (band + 1) * bandRows_));
+      runBand(band);
       lock.lock();
     }
     if (--busy_ == 0) done_.notify_all();
@@ -400,11 +419,11 @@ void CpuPainter::endFrame() {
   if (area > 0) {
     // A small damage is painted on this thread alone: waking the others would cost more.
     if (workers_.empty() || area * 16 < uint64_t(w_) * uint64_t(h_)) {
-      runBands(0, h_);
+      planBands(1);
+      runBand(0);
     } else {
+      planBands(int(workers_.size() + 1) * 4);
       std::unique_lock<std::mutex> lock(mutex_);
-      bandCount_ = int(workers_.size() + 1) * 4;
-      bandRows_ = (h_ + bandCount_ - 1) / bandCount_;
       nextBand_ = 0;
       ++generation_;
       wake_.notify_all();
@@ -412,7 +431,7 @@ void CpuPainter::endFrame() {
       while (nextBand_ < bandCount_) {
         const int band = nextBand_++;
         lock.unlock();
-        runBands(band * bandRows_, std::min(h_, (band + 1) * bandRows_));
+        runBand(band);
         lock.lock();
       }
       done_.wait(lock, [&] { return busy_ == 0; });

@@ -70,7 +70,8 @@ class CpuPainter : public Painter {
   bool coveredByOpaque(const Rect& r);
   bool turnedGlowInTwo(Command& c);
   void dropStaleResampled();
-  void runBands(int firstRow, int lastRow);
+  void planBands(int count);
+  void runBand(int band);
   void workerLoop();
 
   const RowKernels* kernels_;
@@ -116,6 +117,11 @@ class CpuPainter : public Painter {
   unsigned generation_ = 0;
   int busy_ = 0;
   int nextBand_ = 0, bandCount_ = 0, bandRows_ = 0;
+  struct BandEntry {
+    uint32_t rect;           // the damaged rectangle
+    const Command* command;  // nullptr: the rectangle's clearing
+  };
+  std::vector<std::vector<BandEntry>> bands_;
   bool stop_ = false;
 };
 
