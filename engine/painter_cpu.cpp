@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #ifdef __linux__
 #include <sched.h>
@@ -417,8 +418,11 @@ void CpuPainter::endFrame() {
   uint64_t area = 0;
   for (const Rect& r : damage_) area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
   if (area > 0) {
-    // A small damage is painted on this thread alone: waking the others would cost more.
-    if (workers_.empty() || area * 16 < uint64_t(w_) * uint64_t(h_)) {
+    // The other threads are woken only when painting alone would take a good part of the frame:
+    // they finish sooner, but together they spend more than one thread does.
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool alone = workers_.empty() || aloneMs_ < kAloneMs;
+    if (alone) {
       planBands(1);
       runBand(0);
     } else {
@@ -436,6 +440,9 @@ void CpuPainter::endFrame() {
       }
       done_.wait(lock, [&] { return busy_ == 0; });
     }
+    // What this frame would have cost on one thread (the pool's time times its threads, roughly).
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    aloneMs_ = alone ? ms : ms * double(threads());
   }
   previous_.swap(commands_);
   commands_.clear();

@@ -60,6 +60,8 @@ class CpuPainter : public Painter {
   // most this many bytes; only draws of at least this many pixels.
   static constexpr size_t kResampledBudget = size_t(8) << 20;
   static constexpr int kMinResampledPixels = 256;
+  // A frame is painted by the pool of threads only when painting the last one alone took this long.
+  static constexpr double kAloneMs = 12;
   // Turned lights magnified at least this many times are drawn in two steps (turnedGlowInTwo).
   static constexpr double kGlowMagnified = 3;
   size_t resampledBytes() const { return resampledBytes_; }
@@ -123,6 +125,7 @@ class CpuPainter : public Painter {
   };
   std::vector<std::vector<BandEntry>> bands_;
   bool stop_ = false;
+  double aloneMs_ = 0;  // the last frame's painting on one thread
 };
 
 }  // namespace kx
