@@ -661,11 +661,10 @@ inline void putTurned(uint32_t* row, int x, V lo, V hi) {
 
 #ifdef __AVX2__
 // Eight pixels of a turned picture at a time, from frame pixel x (at 16.16 source position fx, fy)
-// while the row has eight left; a group that reaches outside the source rectangle goes to one(x,
-// gx, gy) pixel by pixel. Returns where it stopped.
-template <BlendMode Mode, bool Store, class One>
+// while the row has eight left. Returns where it stopped.
+template <BlendMode Mode, bool Store>
 int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, int64_t fy, int64_t dfx, int64_t dfy,
-                    bool tinted, One&& one) {
+                    bool tinted) {
   const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   V8 gx = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fx)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfx))));
   V8 gy = _mm256_add_epi32(_mm256_set1_epi32(int32_t(fy)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfy))));
@@ -674,9 +673,10 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
   const int maxX = c.sx1 - 1, maxY = c.sy1 - 1;
   const V8 x0 = _mm256_set1_epi32(c.sx0), x1 = _mm256_set1_epi32(maxX - 1);
   const V8 y0 = _mm256_set1_epi32(c.sy0), y1 = _mm256_set1_epi32(maxY - 1);
-  const V8 pitch = _mm256_set1_epi32(c.pitch), low8 = _mm256_set1_epi32(0xFF);
+  const V8 pitch = _mm256_set1_epi32(c.pitch), low8 = _mm256_set1_epi32(0xFF), all = _mm256_set1_epi32(256);
+  // A source of one texel across or down has no pair to clamp to: the narrower loops take it.
+  if (c.sx1 - c.sx0 < 2 || c.sy1 - c.sy0 < 2) return x;
   const V8 factors = tintFactors<V8>(c);
-  const int xFrom = x;
   // Texels ix and ix + 1 of four pixels' pairs, as the left ones and the right ones.
   const auto split = [](V4 p0, V4 p1, V4 p2, V4 p3, V4& left, V4& right) {
     const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1)), b = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
@@ -691,15 +691,15 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
   };
   for (; x + 8 <= xe; x += 8, gx = _mm256_add_epi32(gx, stepX), gy = _mm256_add_epi32(gy, stepY)) {
     const V8 ixv = _mm256_srai_epi32(gx, 16), iyv = _mm256_srai_epi32(gy, 16);
-    const V8 outside = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(x0, ixv), _mm256_cmpgt_epi32(ixv, x1)),
-                                       _mm256_or_si256(_mm256_cmpgt_epi32(y0, iyv), _mm256_cmpgt_epi32(iyv, y1)));
-    if (!_mm256_testz_si256(outside, outside)) {
-      const int64_t k0 = x - xFrom;
-      for (int k = 0; k < 8; ++k) one(x + k, fx + (k0 + k) * dfx, fy + (k0 + k) * dfy);
-      continue;
-    }
+    // At the source rectangle's edges the texel pair is clamped as one pixel at a time would be:
+    // before the first column the pair starts there with no weight across, past the last one it
+    // ends there with all the weight on it (and likewise for rows).
+    V8 wx = _mm256_and_si256(_mm256_srli_epi32(gx, 8), low8), wy = _mm256_and_si256(_mm256_srli_epi32(gy, 8), low8);
+    wx = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(x0, ixv), wx), all, _mm256_cmpgt_epi32(ixv, x1));
+    wy = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(y0, iyv), wy), all, _mm256_cmpgt_epi32(iyv, y1));
+    const V8 ix = _mm256_min_epi32(_mm256_max_epi32(ixv, x0), x1), iy = _mm256_min_epi32(_mm256_max_epi32(iyv, y0), y1);
     alignas(32) int32_t offset[8];
-    _mm256_store_si256(reinterpret_cast<V8*>(offset), _mm256_add_epi32(_mm256_mullo_epi32(iyv, pitch), ixv));
+    _mm256_store_si256(reinterpret_cast<V8*>(offset), _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), ix));
     V4 t[8], b[8];
     for (int k = 0; k < 8; ++k) {
       t[k] = load2(c.src + offset[k]);
@@ -715,8 +715,8 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
     const V8 any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
     if (_mm256_testz_si256(any, any)) continue;
     V8 wxLo, wxHi, wyLo, wyHi;
-    spread(_mm256_and_si256(_mm256_srli_epi32(gx, 8), low8), wxLo, wxHi);
-    spread(_mm256_and_si256(_mm256_srli_epi32(gy, 8), low8), wyLo, wyHi);
+    spread(wx, wxLo, wxHi);
+    spread(wy, wyLo, wyHi);
     V8 lo = mix16(mix16(loWords(tl), loWords(tr), wxLo), mix16(loWords(bl), loWords(br), wxLo), wyLo);
     V8 hi = mix16(mix16(hiWords(tl), hiWords(tr), wxHi), mix16(hiWords(bl), hiWords(br), wxHi), wyHi);
     if (tinted) {
@@ -760,7 +760,7 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   const int64_t steps = xe - 1 - xs;
   if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
 #ifdef __AVX2__
-    x = turnedGroupsOf8<Mode, Store>(c, row, x, xe, fx, fy, dfx, dfy, tinted, one);
+    x = turnedGroupsOf8<Mode, Store>(c, row, x, xe, fx, fy, dfx, dfy, tinted);
     fx += dfx * (x - xs);
     fy += dfy * (x - xs);
     xs = x;
