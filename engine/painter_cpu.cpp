@@ -8,40 +8,10 @@
 #include <sched.h>
 #endif
 
+#include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
 
 namespace kx {
-
-// A draw of a picture sampled once at the frame's pixels, untinted, for a draw that comes back
-// frame after frame at the same place, scale and fraction of a pixel: it is then drawn texel for
-// texel from these pixels. Until its second frame it is only a candidate (no pixels).
-struct Resampled {
-  double fx0, fy0, fx1, fy1, a, d, phaseX, phaseY;
-  int w, h;
-  uint64_t lastUsed = 0;
-  uint64_t id = 0;  // unique over the process once it has pixels
-  std::vector<uint32_t> pixels;
-  std::vector<int32_t> rowSpans;
-
-  bool matches(const CpuPainter::Command& c, double px, double py) const {
-    // A 1/4096 of a pixel moves no sample weight (they are 8-bit).
-    constexpr double kSame = 1.0 / 4096;
-    return w == c.x1 - c.x0 && h == c.y1 - c.y0 && a == c.a && d == c.d && fx0 == c.fx0 && fy0 == c.fy0 &&
-           fx1 == c.fx1 && fy1 == c.fy1 && std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
-  }
-  size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
-};
-
-// A bitmap's pixels premultiplied (a copy, unless the bitmap is opaque and so already is), with
-// each row's span of visible texels and its resampled draws; kept in the bitmap's backend slot, so
-// that it goes with the bitmap.
-struct CpuPainter::Picture {
-  std::vector<uint32_t> copy;
-  const uint32_t* pixels = nullptr;
-  int pitch = 0;
-  std::vector<int32_t> rowSpans;  // first and end of the visible texels, per row
-  std::vector<Resampled> resampled;
-};
 
 namespace {
 
@@ -118,133 +88,6 @@ CpuPainter::~CpuPainter() {
   }
   wake_.notify_all();
   for (auto& t : workers_) t.join();
-}
-
-// Resampled draws unused in the last frame are dropped, and with them the candidates.
-void CpuPainter::dropStaleResampled() {
-  resampledBytes_ = 0;
-  std::erase_if(resampledPictures_, [&](const std::weak_ptr<Picture>& weak) {
-    const std::shared_ptr<Picture> picture = weak.lock();
-    if (!picture) return true;
-    std::erase_if(picture->resampled, [&](const Resampled& r) { return r.lastUsed + 1 < frameNo_; });
-    for (const Resampled& r : picture->resampled) resampledBytes_ += r.bytes();
-    return picture->resampled.empty();
-  });
-}
-
-// A straight bilinear draw that was drawn the same way in the last frame is drawn texel for texel
-// from its resampled pixels (made now, the first time, while the budget allows).
-void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
-  const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-  if (int64_t(w) * h < kMinResampledPixels) return;
-  const double px = c.tx + c.a * c.x0, py = c.ty + c.d * c.y0;
-  auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
-                         [&](const Resampled& r) { return r.matches(c, px, py); });
-  if (it == picture->resampled.end()) {
-    if (picture->resampled.empty()) resampledPictures_.push_back(picture);
-    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.d, px, py, w, h, frameNo_, {}, {}});
-    return;
-  }
-  it->lastUsed = frameNo_;
-  if (it->pixels.empty()) {
-    const size_t bytes = size_t(w) * h * 4 + size_t(h) * 8;
-    if (resampledBytes_ + bytes > kResampledBudget) return;
-    it->pixels.assign(size_t(w) * h, 0);
-    it->rowSpans.assign(size_t(h) * 2, 0);
-    kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
-    resampledBytes_ += bytes;
-    static std::atomic<uint64_t> lastId{0};
-    it->id = ++lastId;
-  }
-  const bool untinted = c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256;
-  c.src = it->pixels.data();
-  c.resampled = it->id;
-  c.pitch = w;
-  c.rowSpans = it->rowSpans.data();
-  c.a = c.d = 1;
-  c.b = c.c = 0;
-  c.tx = -c.x0;
-  c.ty = -c.y0;
-  c.fx0 = c.fy0 = 0;
-  c.fx1 = w;
-  c.fy1 = h;
-  c.sx0 = c.sy0 = 0;
-  c.sx1 = w;
-  c.sy1 = h;
-  c.bilinear = false;
-  c.copy = c.opaque && untinted;
-}
-
-// A turned light (added or screened) magnified several times, such as a glow that fades out before
-// the edges of its picture, is sampled first at every k-th frame pixel, where it is still magnified
-// one and a half times or more, into a small picture of its own, and that is then magnified k times
-// onto the frame: both steps bilinear, so the smooth light comes out the same at a fraction of the
-// turned sampling. Returns false when nothing shows.
-bool CpuPainter::turnedGlowInTwo(Command& c) {
-  const double step = std::max(std::hypot(c.a, c.b), std::hypot(c.c, c.d));  // texels per frame pixel
-  if (step <= 0 || step * kGlowMagnified > 1) return true;
-  // Only a light that fades out before the edges of its picture: a picture cut off at its edges
-  // would come out with softened edges.
-  const auto texel = [&](int x, int y) { return c.src[size_t(y) * c.pitch + x]; };
-  for (int x = c.sx0; x < c.sx1; ++x)
-    if (texel(x, c.sy0) || texel(x, c.sy1 - 1)) return true;
-  for (int y = c.sy0; y < c.sy1; ++y)
-    if (texel(c.sx0, y) || texel(c.sx1 - 1, y)) return true;
-  const int k = std::clamp(int(1 / (1.5 * step)), 2, 8);
-  const int w = (c.x1 - c.x0 + k - 1) / k + 1, h = (c.y1 - c.y0 + k - 1) / k + 1;
-  if (glowsUsed_ == glows_.size()) glows_.emplace_back();
-  Glow& g = glows_[glowsUsed_++];
-  g.pixels.assign(size_t(w) * h, 0);
-  g.rowSpans.assign(size_t(h) * 2, 0);
-  // Pixel (i, j) of the small picture samples the frame's point (x0 + (i + ½) k, y0 + (j + ½) k).
-  Command t = c;
-  t.a = c.a * k;
-  t.b = c.b * k;
-  t.c = c.c * k;
-  t.d = c.d * k;
-  t.tx = c.tx + c.a * c.x0 + c.c * c.y0;
-  t.ty = c.ty + c.b * c.x0 + c.d * c.y0;
-  t.x0 = t.y0 = 0;
-  t.x1 = w;
-  t.y1 = h;
-  kernels_->resampleTurned(t, g.pixels.data(), w);
-  bool any = false;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = g.pixels.data() + size_t(y) * w;
-    int first = 0, end = w;
-    while (first < end && !row[first]) ++first;
-    while (end > first && !row[end - 1]) --end;
-    g.rowSpans[2 * size_t(y)] = first < end ? first : 0;
-    g.rowSpans[2 * size_t(y) + 1] = first < end ? end : 0;
-    any = any || first < end;
-  }
-  if (!any) return false;
-  // What the small picture holds follows from the turned draw: that is its identity between frames.
-  uint64_t key = 0xCBF29CE484222325ull;
-  for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, t.fx0, t.fy0, t.fx1, t.fy1, double(k), double(c.x0), double(c.y0)}) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    key = (key ^ bits) * 0x100000001B3ull;
-  }
-  key = ((key ^ uint64_t(reinterpret_cast<uintptr_t>(c.bitmap))) * 0x100000001B3ull ^ c.version) | (uint64_t(1) << 63);
-  // Then magnified k times: frame point X samples the small picture at (X − x0) / k.
-  c.src = g.pixels.data();
-  c.pitch = w;
-  c.rowSpans = g.rowSpans.data();
-  c.resampled = key;
-  c.a = c.d = 1.0 / k;
-  c.b = c.c = 0;
-  c.tx = -c.x0 / double(k);
-  c.ty = -c.y0 / double(k);
-  c.fx0 = c.fy0 = 0;
-  c.fx1 = w;
-  c.fy1 = h;
-  c.sx0 = c.sy0 = 0;
-  c.sx1 = w;
-  c.sy1 = h;
-  c.straight = true;
-  fitStraightBox(c);
-  return c.x0 < c.x1 && c.y0 < c.y1;
 }
 
 void CpuPainter::beginFrame(int w, int h) {

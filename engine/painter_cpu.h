@@ -1,7 +1,10 @@
 // A painter of our own on the CPU: the frame is a bitmap in memory, draws are recorded during the
-// frame and carried out at its end, in horizontal bands on a few threads (each band applies every
-// draw in order, so the picture is the same as drawing one by one). Pictures are sampled
-// bilinearly unless copied pixel for pixel; "screen" blending is exact.
+// frame and carried out at its end, in horizontal bands (on a few threads when the frame is heavy;
+// each band applies every draw in order, so the picture is the same as drawing one by one).
+// Pictures are sampled bilinearly unless copied pixel for pixel; "screen" blending is exact.
+// Only what changed since the last frame is painted again (painter_cpu_damage.cpp), and draws that
+// come back unchanged reuse their sampling (painter_cpu_reuse.cpp); the pixel work is in
+// painter_cpu_rows.cpp, built for several instruction sets.
 #pragma once
 
 #include <atomic>
