@@ -193,8 +193,9 @@ void CpuPainter::draw(const DrawQuad& q) {
     fitStraightBox(c);
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
     if (c.bilinear) useResampled(c, picture);
-  } else if (c.bilinear && (c.blend == BlendMode::add || c.blend == BlendMode::screen)) {
-    if (!turnedGlowInTwo(c)) return;
+  } else if (c.bilinear) {
+    useResampled(c, picture);
+    if (c.bilinear && (c.blend == BlendMode::add || c.blend == BlendMode::screen) && !turnedGlowInTwo(c)) return;
   }
   // An opaque draw over the whole frame hides every draw before it, and the clearing.
   if (c.straight && c.opaque && c.x0 == 0 && c.y0 == 0 && c.x1 == w_ && c.y1 == h_) {

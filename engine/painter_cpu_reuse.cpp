@@ -22,17 +22,53 @@ void CpuPainter::dropStaleResampled() {
   });
 }
 
-// A straight bilinear draw that was drawn the same way in the last frame is drawn texel for texel
-// from its resampled pixels (made now, the first time, while the budget allows).
+namespace {
+
+// Each row's first and end pixel that is not transparent.
+void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans) {
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = pixels + size_t(y) * w;
+    int first = 0, end = w;
+    while (first < end && !row[first]) ++first;
+    while (end > first && !row[end - 1]) --end;
+    rowSpans[2 * y] = first < end ? first : 0;
+    rowSpans[2 * y + 1] = first < end ? end : 0;
+  }
+}
+
+// The draw moved into a picture of its own that starts at c's pixel (x0, y0) and whose pixels are
+// k of the frame's wide: at its pixel (i, j) it samples what c samples at the frame's point
+// (x0 + (i + ½) k, y0 + (j + ½) k).
+CpuPainter::Command scaledToBox(const CpuPainter::Command& c, int k, int w, int h) {
+  CpuPainter::Command t = c;
+  t.a = c.a * k;
+  t.b = c.b * k;
+  t.c = c.c * k;
+  t.d = c.d * k;
+  t.tx = c.tx + c.a * c.x0 + c.c * c.y0;
+  t.ty = c.ty + c.b * c.x0 + c.d * c.y0;
+  t.x0 = t.y0 = 0;
+  t.x1 = w;
+  t.y1 = h;
+  return t;
+}
+
+}  // namespace
+
+// A bilinear draw that was drawn the same way in the last frame is drawn texel for texel from its
+// resampled pixels (made now, the first time, while the budget allows).
 void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
   const int w = c.x1 - c.x0, h = c.y1 - c.y0;
   if (int64_t(w) * h < kMinResampledPixels) return;
-  const double px = c.tx + c.a * c.x0, py = c.ty + c.d * c.y0;
+  // Magnified both ways, a straight draw samples each source row once for several frame rows and
+  // costs little more than its copy would: its pixels are better spent on others.
+  if (c.straight && std::abs(c.a) <= 1 / 1.5 && std::abs(c.d) <= 1 / 1.5) return;
+  const double px = c.tx + c.a * c.x0 + c.c * c.y0, py = c.ty + c.b * c.x0 + c.d * c.y0;
   auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
                          [&](const Resampled& r) { return r.matches(c, px, py); });
   if (it == picture->resampled.end()) {
     if (picture->resampled.empty()) resampledPictures_.push_back(picture);
-    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.d, px, py, w, h, frameNo_, {}, {}});
+    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.b, c.c, c.d, px, py, w, h, frameNo_, {}, {}});
     return;
   }
   it->lastUsed = frameNo_;
@@ -41,7 +77,12 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
     if (resampledBytes_ + bytes > kResampledBudget) return;
     it->pixels.assign(size_t(w) * h, 0);
     it->rowSpans.assign(size_t(h) * 2, 0);
-    kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
+    if (c.straight) {
+      kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
+    } else {
+      kernels_->resampleTurned(scaledToBox(c, 1, w, h), it->pixels.data(), w);
+      findRowSpans(it->pixels.data(), w, h, it->rowSpans.data());
+    }
     resampledBytes_ += bytes;
     static std::atomic<uint64_t> lastId{0};
     it->id = ++lastId;
@@ -62,6 +103,9 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
   c.sx1 = w;
   c.sy1 = h;
   c.bilinear = false;
+  // A turned picture leaves the corners of its box transparent: it is no longer opaque there.
+  if (!c.straight) c.opaque = false;
+  c.straight = true;
   c.copy = c.opaque && untinted;
 }
 
@@ -86,28 +130,11 @@ bool CpuPainter::turnedGlowInTwo(Command& c) {
   Glow& g = glows_[glowsUsed_++];
   g.pixels.assign(size_t(w) * h, 0);
   g.rowSpans.assign(size_t(h) * 2, 0);
-  // Pixel (i, j) of the small picture samples the frame's point (x0 + (i + ½) k, y0 + (j + ½) k).
-  Command t = c;
-  t.a = c.a * k;
-  t.b = c.b * k;
-  t.c = c.c * k;
-  t.d = c.d * k;
-  t.tx = c.tx + c.a * c.x0 + c.c * c.y0;
-  t.ty = c.ty + c.b * c.x0 + c.d * c.y0;
-  t.x0 = t.y0 = 0;
-  t.x1 = w;
-  t.y1 = h;
+  const Command t = scaledToBox(c, k, w, h);
   kernels_->resampleTurned(t, g.pixels.data(), w);
+  findRowSpans(g.pixels.data(), w, h, g.rowSpans.data());
   bool any = false;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = g.pixels.data() + size_t(y) * w;
-    int first = 0, end = w;
-    while (first < end && !row[first]) ++first;
-    while (end > first && !row[end - 1]) --end;
-    g.rowSpans[2 * size_t(y)] = first < end ? first : 0;
-    g.rowSpans[2 * size_t(y) + 1] = first < end ? end : 0;
-    any = any || first < end;
-  }
+  for (int y = 0; y < h && !any; ++y) any = g.rowSpans[2 * size_t(y) + 1] > 0;
   if (!any) return false;
   // What the small picture holds follows from the turned draw: that is its identity between frames.
   uint64_t key = 0xCBF29CE484222325ull;

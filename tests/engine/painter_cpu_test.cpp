@@ -171,7 +171,7 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
 TEST(CpuPainterResampled, ServesOnlyTheSameDraw) {
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
   BitmapPtr pic = noisePicture(48, 40, 2, false);
-  Case c{"Scaled", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1.7, 1.7, 20.3, 10.6, {1, 1, 1, 1},
+  Case c{"Scaled", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1.3, 0.8, 20.3, 10.6, {1, 1, 1, 1},
          BlendMode::normal};
   CpuPainter painter(1);
   const auto frame = [&] {
