@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,12 @@ constexpr int kW = 720, kH = 1280;
 constexpr size_t kFramePixels = size_t(kW) * kH;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double threadMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -133,11 +140,14 @@ MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int fram
   MomentFrames m;
   for (int i = 0; i < frames; ++i) {
     if (!steps(runner, "frames 1\n")) break;
+    // The one-thread painter is timed by its thread's own clock, which a busy machine does not
+    // stretch; the pool by the wall clock, since its other threads work too.
+    const double c0 = threadMs();
     const auto t0 = Clock::now();
     painter.beginFrame(kW, kH);
     renderTree(painter, *runner.engine()->stage(), kW, kH);
     painter.endFrame();
-    m.ms.push_back(msSince(t0));
+    m.ms.push_back(painter.threads() == 1 ? threadMs() - c0 : msSince(t0));
     m.layers.push_back(double(painter.pixelsDrawn()) / double(kFramePixels));
   }
   return m;
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
   row("reduced fx", tr, f, pool.threads());
   row("busiest", tb, f, pool.threads());
   std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
-              "over the frame's;\n/floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
+              "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
               "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms\n");
   return 0;
 }
