@@ -61,8 +61,9 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
   const int w = c.x1 - c.x0, h = c.y1 - c.y0;
   if (int64_t(w) * h < kMinResampledPixels) return;
   // Magnified both ways, a straight draw samples each source row once for several frame rows and
-  // costs little more than its copy would: its pixels are better spent on others.
-  if (c.straight && std::abs(c.a) <= 1 / 1.5 && std::abs(c.d) <= 1 / 1.5) return;
+  // costs not much more than its copy would: a large one's pixels are better spent on others.
+  if (c.straight && std::abs(c.a) <= 1 / 1.5 && std::abs(c.d) <= 1 / 1.5 && int64_t(w) * h * 8 > int64_t(w_) * h_)
+    return;
   const double px = c.tx + c.a * c.x0 + c.c * c.y0, py = c.ty + c.b * c.x0 + c.d * c.y0;
   auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
                          [&](const Resampled& r) { return r.matches(c, px, py); });
