@@ -17,6 +17,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 fail() {
   echo "FAIL: $*"
   [ -s "$scratch/out" ] && { echo "--- the game said:"; tail -n 20 "$scratch/out"; }
@@ -54,15 +56,17 @@ read -r screen_w screen_h < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\(
 xdo() { xdotool "$@" 2>>"$scratch/xdotool"; }
 frames() { (wc -l <"$scratch/frames") 2>/dev/null || echo 0; }
 alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $*"; }
-# Until COUNT more frames have been shown, at most SECONDS.
-more_frames() {
-  local want=$(($(frames) + $1)) i
-  for ((i = 0; i < $2 * 20; i++)); do
-    [ "$(frames)" -ge "$want" ] && return 0
-    alive "while frames were awaited"
+now() { date +%s%3N; }
+# MS milliseconds on the game's clock (the wall's), and three frames shown at least: the game's
+# moves and slides go by the clock, however few frames a slow machine shows meanwhile (a build
+# with sanitizers shows a dozen a second). WHY says what for.
+settle() {
+  local until=$(($(now) + $1)) want=$(($(frames) + 3)) give_up=$(($(now) + $1 + 20000))
+  while [ "$(now)" -lt "$until" ] || [ "$(frames)" -lt "$want" ]; do
+    alive "$2"
+    [ "$(now)" -lt "$give_up" ] || fail "the game showed no frames for 20 s ($2)"
     sleep 0.05
   done
-  fail "fewer than $1 frames were shown in $2 s ($3)"
 }
 # The window's place and size now: X, Y, WIDTH, HEIGHT.
 geometry() { eval "$(xdo getwindowgeometry --shell "$win")"; }
@@ -89,11 +93,29 @@ shot() {
 # The brightest sample of the last screenshot within LEFT TOP WIDTH HEIGHT.
 brightest() { pamcut -left "$1" -top "$2" -width "$3" -height "$4" "$scratch/shot.pnm" | pamsumm -brief -max; }
 said() { grep -c "$1" "$scratch/out"; }
+# Until the white cover between two screens has gone from most of the window, at most 30 s. The
+# next screen is built while the window is white, which takes a while on a slow machine, and
+# nothing the game says marks the moment: the window's picture does.
+through_white() {
+  local i mean
+  for ((i = 0; i < 300; i++)); do
+    alive "$1"
+    xwd -silent -root | xwdtopnm 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" |
+      pamdepth 255 >"$scratch/look.pnm"
+    mean=$(pamsumm -brief -mean "$scratch/look.pnm" | cut -d. -f1)
+    [ "$mean" -lt 150 ] && return 0
+    sleep 0.1
+  done
+  fail "the window stayed white for 30 s ($1)"
+}
 key() { xdo key --delay 80 "$@"; }
 
-# [Start] The game on a fresh documents folder, offline.
+# [Start] The game on a fresh documents folder, offline. SDL holds libdbus's session bus to the
+# end without shutting the library down; in a build with sanitizers what libdbus still holds then
+# counts as leaked, and is not the game's.
 mkdir -p "$scratch/home" "$scratch/data"
-env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
+echo "leak:libdbus-1.so" >"$scratch/lsan"
+env LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$scratch/lsan" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
   KORVALUX_SERVER=http://127.0.0.1:9 KORVALUX_FRAME_LOG="$scratch/frames" "$game" >"$scratch/out" 2>&1 &
 game_pid=$!
 win=
@@ -104,51 +126,62 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$win" ] || fail "the game's window was not shown within 10 s"
-more_frames 30 10 "after the window was shown"
+settle 1000 "after the window was shown"
 shot start
 windowed="$X $Y $WIDTH $HEIGHT"
-# The loader takes a frame per sound, then the title's menu slides in (4.2 s in the sim's scripts).
-for _ in $(seq 300); do
-  [ "$(frames)" -ge 60 ] && [ "$(date +%s%3N)" -ge "$(($(head -n 1 "$scratch/frames" | cut -d. -f1) + 4700))" ] && break
-  alive "while the title came up"
+# The loader takes a frame for each of its 41 items; after it the white fade and the menu's slide
+# go by the clock (1.5 s).
+for _ in $(seq 600); do
+  [ "$(frames)" -ge 60 ] && break
+  alive "while it loaded"
   sleep 0.05
 done
+[ "$(frames)" -ge 60 ] || fail "the game did not load within 30 s"
+settle 2500 "while the title came up"
 xdo windowfocus --sync "$win" || fail "the game's window cannot take the focus"
 
 # [A game by keys] Down outlines NEW GAME, Return opens the difficulty window; Up goes round to its
 # last button, START. On a fresh folder the two instructions pages come first: Escape turns them.
 key Down
-more_frames 3 5 "with the menu's outline"
+settle 100 "with the menu's outline"
 shot menu-outline
 key Return
-more_frames 30 5 "while the difficulty window slid in"
+settle 900 "while the difficulty window slid in"
 key Up
-more_frames 3 5 "with START outlined"
+settle 100 "with START outlined"
 shot difficulty-start-outlined
 key Return
-more_frames 45 5 "while the instructions came in"
+settle 750 "while the window turned white"
+through_white "while the game screen was built"
+settle 1400 "while the instructions came in"
 shot instructions
-key Escape
-more_frames 35 5 "while the first page turned"
-key Escape
-more_frames 85 10 "while the game got ready"
+# A page takes no key while it slides, and on a slow machine the second one's first frame takes
+# long: Escape again until the settings are saved as the pages close (a key more is ignored then).
+saved=$(said "^saveSettings(): OK")
+for ((i = 0; i < 8; i++)); do
+  [ "$(said "^saveSettings(): OK")" -gt "$saved" ] && break
+  key Escape
+  settle 1100 "while a page turned"
+done
+[ "$(said "^saveSettings(): OK")" -gt "$saved" ] || fail "Escape did not turn the instructions' two pages"
+settle 2750 "while the game got ready"
 key Left Left Up Right Down
-more_frames 10 5 "while the brick moved"
+settle 300 "while the brick moved"
 shot play
 key space
-more_frames 10 5 "after the drop"
+settle 300 "after the drop"
 shot dropped
 [ "$(said "SUSPENDED!")" -eq 0 ] || fail "the game was paused before it lost the focus"
 
 # [The whole screen] F11 and back; the game goes on meanwhile.
 key F11
 wait_geometry 0 0 "$screen_w" "$screen_h" "after F11"
-more_frames 10 5 "on the whole screen"
+settle 300 "on the whole screen"
 shot fullscreen
 key F11
 # shellcheck disable=SC2086  # the four numbers, one argument each
 wait_geometry $windowed "after F11 again"
-more_frames 10 5 "back in the window"
+settle 300 "back in the window"
 shot windowed
 [ "$(said "SUSPENDED!")" -eq 0 ] || fail "the whole screen and back paused the game"
 
@@ -158,7 +191,7 @@ while read -r w h bars; do
   xdo windowsize "$win" "$w" "$h"
   geometry
   wait_geometry "$X" "$Y" "$w" "$h" "after the resize to $w x $h"
-  more_frames 10 5 "at $w x $h"
+  settle 300 "at $w x $h"
   shot "resized-${w}x$h"
   # The frame (9:16) at the scale that fits it, the room on either side of it, and that room less
   # two pixels of rounding at the frame's edge.
@@ -198,7 +231,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ "$(said "SUSPENDED! The running game is paused.")" -eq 1 ] || fail "the running game did not pause when the focus went elsewhere"
-more_frames 20 5 "while paused"
+settle 600 "while paused"
 shot focus-elsewhere
 xdo windowfocus --sync "$win"
 for _ in $(seq 100); do
@@ -206,10 +239,10 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ "$(said "^RESUMED!")" -ge 1 ] || fail "the game was not told that it has the focus again"
-more_frames 10 5 "with the focus back"
+settle 300 "with the focus back"
 shot focus-back
 key Escape
-more_frames 20 5 "after Escape"
+settle 600 "after Escape"
 shot resumed
 
 # [The end] Asked to end, the game ends cleanly and keeps the window's place and size.
