@@ -115,8 +115,9 @@ key() { xdo key --delay 80 "$@"; }
 # counts as leaked, and is not the game's.
 mkdir -p "$scratch/home" "$scratch/data"
 echo "leak:libdbus-1.so" >"$scratch/lsan"
-env LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$scratch/lsan" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" \
-  KORVALUX_SERVER=http://127.0.0.1:9 KORVALUX_FRAME_LOG="$scratch/frames" "$game" >"$scratch/out" 2>&1 &
+env LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$scratch/lsan" SDL_VIDEODRIVER=x11 \
+  SDL_AUDIODRIVER=dummy HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" KORVALUX_SERVER=http://127.0.0.1:9 \
+  KORVALUX_FRAME_LOG="$scratch/frames" "$game" >"$scratch/out" 2>&1 &
 game_pid=$!
 win=
 for _ in $(seq 200); do
@@ -171,7 +172,7 @@ shot play
 key space
 settle 300 "after the drop"
 shot dropped
-[ "$(said "SUSPENDED!")" -eq 0 ] || fail "the game was paused before it lost the focus"
+[ "$(said "SUSPENDED!")" -eq 0 ] || fail "the game paused before it lost the focus"
 
 # [The whole screen] F11 and back; the game goes on meanwhile.
 key F11
@@ -213,8 +214,9 @@ done <<'SIZES'
 400 950 above-and-below
 SIZES
 
-# [Focus elsewhere] Another window takes the focus: the running game pauses; back, it stays paused
-# until Escape resumes it.
+# [Focus elsewhere] Another window takes the focus: the running game pauses and says so. Back, it
+# stays paused (away and back again, there is no running game to pause); Escape resumes it, and
+# the next time the focus goes the game pauses again.
 xmessage -geometry +0+0 "Somewhere else" 2>/dev/null &
 other_pid=$!
 other=
@@ -224,26 +226,37 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -n "$other" ] || fail "the other window was not shown"
-xdo windowfocus --sync "$other"
-for _ in $(seq 100); do
-  [ "$(said "SUSPENDED! The running game is paused.")" -ge 1 ] && break
-  alive "when it lost the focus"
-  sleep 0.05
-done
-[ "$(said "SUSPENDED! The running game is paused.")" -eq 1 ] || fail "the running game did not pause when the focus went elsewhere"
+paused="SUSPENDED! The running game is paused."
+# Until the game has said LINE COUNT times, at most five seconds.
+until_said() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ "$(said "$1")" -ge "$2" ] && return 0
+    alive "$3"
+    sleep 0.05
+  done
+  fail "the game did not say \"$1\" ($3)"
+}
+away() { xdo windowfocus --sync "$other"; }
+back() { xdo windowfocus --sync "$win"; }
+away
+until_said "$paused" 1 "the focus went elsewhere: the running game pauses"
 settle 600 "while paused"
 shot focus-elsewhere
-xdo windowfocus --sync "$win"
-for _ in $(seq 100); do
-  [ "$(said "^RESUMED!")" -ge 1 ] && break
-  sleep 0.05
-done
-[ "$(said "^RESUMED!")" -ge 1 ] || fail "the game was not told that it has the focus again"
+back
+until_said "^RESUMED!" 1 "the focus came back"
 settle 300 "with the focus back"
 shot focus-back
+away
+back
+until_said "^RESUMED!" 2 "the focus went and came back while paused"
+[ "$(said "$paused")" -eq 1 ] || fail "the game was paused twice without a resume between"
 key Escape
 settle 600 "after Escape"
 shot resumed
+away
+until_said "$paused" 2 "the focus went elsewhere after Escape resumed the game"
+back
 
 # [The end] Asked to end, the game ends cleanly and keeps the window's place and size.
 kill -TERM "$game_pid"
