@@ -307,8 +307,10 @@ bool App::onBackKey(const KeyEvent& e) {
 
 void App::onSystemEvent(const SystemEvent& e) {
   // A resumed app always finds a running game paused.
-  if (e.type == SystemEventType::suspend && Game && Game->gameState == "GAME" && !Game->paused)
+  if (e.type == SystemEventType::suspend && Game && Game->gameState == "GAME" && !Game->paused) {
     Game->togglePause(true);
+    print("SUSPENDED! The running game is paused.");
+  }
   if (e.type == SystemEventType::resume) print("RESUMED!");
 }
 

@@ -1,7 +1,8 @@
 // The SDL window backend: a resizable window showing the frame letterboxed, the mouse as one touch,
 // the keyboard, and suspend/resume when the window is minimised or loses focus. F11 and Alt+Enter
-// switch between the window and the whole screen (the desktop's own mode, still letterboxed); the
-// window's place, size and mode are kept for the next run in a file beside the settings.
+// switch between the window and the whole screen (the desktop's own mode, still letterboxed; on an
+// X display without a window manager the window covers the screen itself); the window's place,
+// size and mode are kept for the next run in a file beside the settings.
 //
 // Frames reach the screen one of two ways. With a GPU, SDL's accelerated renderer draws them (our
 // SDL painter, or the CPU painter's frame as a texture). Without one, an accelerated renderer that
@@ -31,6 +32,7 @@
 #include "engine/painter_cpu.h"
 #include "engine/painter_sdl.h"
 #include "engine/text_field.h"
+#include "engine/window_manager.h"
 #include "engine/window_state.h"
 
 namespace kx {
@@ -205,10 +207,11 @@ class WindowBackend : public Backend {
     else SDL_GetWindowSizeInPixels(window_, &w, &h);
   }
 
+  // The frame keeps the visible area the window was opened with.
   Letterbox currentLetterbox() const {
     int w = 0, h = 0;
     outputSize(w, h);
-    return fitContent(w, h, config_.contentWidth, config_.contentHeight);
+    return fitFrame(w, h, config_.contentWidth, config_.contentHeight, visibleW_, visibleH_);
   }
 
   // Window coordinates may differ from renderer pixels on high-density screens.
@@ -294,8 +297,19 @@ class WindowBackend : public Backend {
 
   void setFullscreen(bool on) {
     if (on == fullscreen_) return;
-    if (on) rememberWindowed();
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (on) {
+      rememberWindowed();
+      coversScreenItself_ = noWindowManager(window_);
+    }
+    if (coversScreenItself_) {
+      // Nobody to ask: the window is moved over the whole screen, and raised.
+      SDL_Rect screen;
+      if (on && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        SDL_RaiseWindow(window_);
+      }
+    } else if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
       diag(std::string("Cannot switch the whole screen ") + (on ? "on: " : "off: ") + SDL_GetError());
       return;
     }
@@ -402,8 +416,10 @@ class WindowBackend : public Backend {
     int ww = 1, wh = 1, rw = 1, rh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     outputSize(rw, rh);
-    const double s = currentLetterbox().scale * double(ww) / std::max(1, rw);
-    SDL_Rect r{int(area.xMin * s), int(area.yMin * s), int(area.width() * s), int(area.height() * s)};
+    const Letterbox lb = currentLetterbox();
+    const double pixel = double(ww) / std::max(1, rw), s = lb.scale * pixel;
+    SDL_Rect r{int(lb.originX * pixel + area.xMin * s), int(lb.originY * pixel + area.yMin * s),
+               int(area.width() * s), int(area.height() * s)};
     SDL_SetTextInputRect(&r);
     SDL_StartTextInput();
   }
@@ -427,7 +443,8 @@ class WindowBackend : public Backend {
     if (t) {
       const Letterbox lb = currentLetterbox();
       SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-      const SDL_FRect dst{0, 0, float(painter_->frameWidth() * lb.scale), float(painter_->frameHeight() * lb.scale)};
+      const SDL_FRect dst{float(lb.originX), float(lb.originY), float(painter_->frameWidth() * lb.scale),
+                          float(painter_->frameHeight() * lb.scale)};
       SDL_RenderCopyF(renderer_, t, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
@@ -467,8 +484,9 @@ class WindowBackend : public Backend {
     const Uint32 fmt = s->format->format;
     const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
     const Letterbox lb = currentLetterbox();
-    const int dw = std::min(s->w, int(std::lround(f->width() * lb.scale)));
-    const int dh = std::min(s->h, int(std::lround(f->height() * lb.scale)));
+    const int ox = int(lb.originX), oy = int(lb.originY);
+    const int dw = std::min(s->w - ox, int(std::lround(f->width() * lb.scale)));
+    const int dh = std::min(s->h - oy, int(std::lround(f->height() * lb.scale)));
     if (sameLayout && dw == f->width() && dh == f->height()) {
       if (wholeFrame) damage_.assign(1, CpuPainter::Rect{0, 0, dw, dh});
       changedRects_.clear();
@@ -477,9 +495,9 @@ class WindowBackend : public Backend {
         const int y0 = std::clamp(r.y0, 0, dh), y1 = std::clamp(r.y1, y0, dh);
         if (x0 == x1 || y0 == y1) continue;
         for (int y = y0; y < y1; ++y)
-          std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch + size_t(x0) * 4,
+          std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y + oy) * s->pitch + size_t(x0 + ox) * 4,
                       f->pixels() + size_t(y) * f->pitchPixels() + x0, size_t(x1 - x0) * 4);
-        changedRects_.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+        changedRects_.push_back(SDL_Rect{x0 + ox, y0 + oy, x1 - x0, y1 - y0});
       }
       SDL_UnlockSurface(s);
       if (wholeSurface_) SDL_UpdateWindowSurface(window_);
@@ -494,7 +512,7 @@ class WindowBackend : public Backend {
                                                           32, f->pitchPixels() * 4,
                                                           sameLayout ? fmt : Uint32(SDL_PIXELFORMAT_ARGB8888));
     if (!src) return;
-    SDL_Rect dst{0, 0, dw, dh};
+    SDL_Rect dst{ox, oy, dw, dh};
     if (!sameLayout || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
       SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
       SDL_BlitScaled(src, nullptr, s, &dst);
@@ -522,7 +540,8 @@ class WindowBackend : public Backend {
   SdlPainter* sdlPainter_ = nullptr;
   CpuPainter* cpuPainter_ = nullptr;
   SDL_Texture* stream_ = nullptr;
-  // Without a renderer: the window surface last drawn into, and the rows sent this frame.
+  // Without a renderer: the window surface last drawn into, the painter's damage taken for it and
+  // the rectangles sent this frame.
   SDL_Surface* surface_ = nullptr;
   int surfaceW_ = 0, surfaceH_ = 0;
   bool wholeSurface_ = true;
@@ -540,6 +559,8 @@ class WindowBackend : public Backend {
   std::string statePath_;
   WindowState windowed_;
   bool fullscreen_ = false;
+  // The whole screen without a window manager: the window itself is moved and sized to cover it.
+  bool coversScreenItself_ = false;
 };
 
 }  // namespace

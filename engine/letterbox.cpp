@@ -1,5 +1,6 @@
 #include "engine/letterbox.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kx {
@@ -17,8 +18,19 @@ Letterbox fitContent(double windowW, double windowH, double contentW, double con
   return lb;
 }
 
+Letterbox fitFrame(double windowW, double windowH, double contentW, double contentH, double frameW,
+                   double frameH) {
+  Letterbox lb = fitContent(windowW, windowH, contentW, contentH);
+  if (windowW > 0 && windowH > 0) {
+    lb.originX = std::max(0.0, (windowW - frameW * lb.scale) / 2);
+    lb.originY = std::max(0.0, (windowH - frameH * lb.scale) / 2);
+  }
+  return lb;
+}
+
 Vec2 windowToContent(const Letterbox& lb, double px, double py, double limitW, double limitH) {
-  return {std::clamp(px / lb.scale, 0.0, limitW), std::clamp(py / lb.scale, 0.0, limitH)};
+  return {std::clamp((px - lb.originX) / lb.scale, 0.0, limitW),
+          std::clamp((py - lb.originY) / lb.scale, 0.0, limitH)};
 }
 
 void defaultWindowSize(int displayW, int displayH, double contentW, double contentH, int& w, int& h) {

@@ -1,6 +1,11 @@
 // The key focus, for players with a keyboard or a gamepad: the arrows (the pad's d-pad) step through
 // the buttons of the window in front, Enter (the pad's A) presses the focused one. A press goes
 // through the same touch handler as a finger's, so a button cannot tell the two apart.
+//
+// The outline is drawn over all of the window's widgets, as the window's last child: inside the
+// button a neighbour drawn after it would cover its edge. Each frame it is put back round the
+// focused button, so it follows the button's place, size and fading, and shows only while that
+// button has the focus.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -34,6 +39,13 @@ bool takesFocus(const Widget& w) {
   return w.typ == TYPE_BUTTON || w.typ == TYPE_SQUAREBUTTON || w.typ == TYPE_SHAPEBUTTON;
 }
 
+// A button of `window` that can take the focus now: the window and the button enabled, the button
+// shown.
+bool focusable(const Widget& window, const Widget& w) {
+  return window.valid() && window.Props->flag("enabled") && w.valid() && takesFocus(w) &&
+         w.Props->text("myWindow") == window.widgetName() && w.Props->flag("enabled") && shownOnStage(w);
+}
+
 }  // namespace
 
 // [SECTION] Which buttons
@@ -54,12 +66,8 @@ WidgetPtr Toolkit::FocusWindow() const {
 
 std::vector<WidgetPtr> Toolkit::FocusButtons(const Widget& window) const {
   std::vector<WidgetPtr> buttons;
-  if (!window.valid() || !window.Props->flag("enabled")) return buttons;
-  const std::string& windowName = window.widgetName();
-  for (const auto& [name, w] : Widgets) {
-    if (!w || !w->valid() || !takesFocus(*w) || w->Props->text("myWindow") != windowName) continue;
-    if (w->Props->flag("enabled") && shownOnStage(*w)) buttons.push_back(w);
-  }
+  for (const auto& [name, w] : Widgets)
+    if (w && focusable(window, *w)) buttons.push_back(w);
   // Rows a little apart in height still count as one row.
   auto at = [](const WidgetPtr& w) { return w->localToContent(0, 0); };
   std::sort(buttons.begin(), buttons.end(), [&](const WidgetPtr& a, const WidgetPtr& b) {
@@ -73,10 +81,9 @@ std::vector<WidgetPtr> Toolkit::FocusButtons(const Widget& window) const {
 WidgetPtr Toolkit::FocusedButton() const {
   if (focusName.empty()) return nullptr;
   const WidgetPtr window = FocusWindow();
-  if (!window) return nullptr;
-  for (const WidgetPtr& w : FocusButtons(*window))
-    if (w->widgetName() == focusName) return w;
-  return nullptr;
+  const auto it = Widgets.find(focusName);
+  if (!window || it == Widgets.end() || !it->second) return nullptr;
+  return focusable(*window, *it->second) ? it->second : nullptr;
 }
 
 // [SECTION] Moving and pressing
@@ -101,16 +108,45 @@ bool Toolkit::MoveFocus(int step) {
     const int at = int(std::find(buttons.begin(), buttons.end(), current) - buttons.begin());
     index = ((at + step) % n + n) % n;
   }
-  const WidgetPtr& next = buttons[size_t(index)];
-  ClearFocus();
-  focusName = next->widgetName();
-  // Drawn over the button, inside it, so it moves, fades and goes away with it.
-  FocusMarker =
-      newRoundedRect(next, next->Shape.W() / 2, next->Shape.H() / 2, next->Shape.W() + 2 * kMarkerMargin,
-                     next->Shape.H() + 2 * kMarkerMargin, kMarkerRadius);
-  FocusMarker->setFillColor({0, 0, 0, 0});
-  FocusMarker->setStroke(kMarkerStroke, kMarkerColor);
+  focusName = buttons[size_t(index)]->widgetName();
+  PlaceFocusMarker();
   return true;
+}
+
+// [SECTION] The outline
+
+void Toolkit::PlaceFocusMarker() {
+  const WidgetPtr button = FocusedButton();
+  const WidgetPtr window = button ? GetHandle(button->Props->text("myWindow")) : nullptr;
+  if (!window) {
+    if (FocusMarker) FocusMarker->isVisible = false;
+    return;
+  }
+  if (!FocusMarker || FocusMarker->removed() || FocusMarker->parent() != window.get()) {
+    if (FocusMarker) FocusMarker->removeSelf();
+    FocusMarker = newRoundedRect(window, 0, 0, 1, 1, kMarkerRadius);
+    FocusMarker->setFillColor({0, 0, 0, 0});
+    FocusMarker->setStroke(kMarkerStroke, kMarkerColor);
+  }
+  // Above whatever the window has been given since.
+  if (window->childAt(window->numChildren() - 1) != FocusMarker) FocusMarker->toFront();
+  // The button's corners in the window's units, the margin round them.
+  auto inWindow = [&](double x, double y) {
+    const Vec2 c = button->localToContent(x, y);
+    return window->contentToLocal(c.x, c.y);
+  };
+  const Vec2 a = inWindow(0, 0), b = inWindow(button->Shape.W(), button->Shape.H());
+  const double w = std::abs(b.x - a.x) + 2 * kMarkerMargin, h = std::abs(b.y - a.y) + 2 * kMarkerMargin;
+  // A new size rasterises the outline anew: only when it changes.
+  if (FocusMarker->width() != w) FocusMarker->setWidth(w);
+  if (FocusMarker->height() != h) FocusMarker->setHeight(h);
+  FocusMarker->x = (a.x + b.x) / 2;
+  FocusMarker->y = (a.y + b.y) / 2;
+  // It fades as the button does (shown, hidden), as if it were inside it.
+  double alpha = 1;
+  for (const DisplayObject* o = button.get(); o && o != window.get(); o = o->parent()) alpha *= o->alpha;
+  FocusMarker->alpha = alpha;
+  FocusMarker->isVisible = true;
 }
 
 bool Toolkit::PressFocus() {

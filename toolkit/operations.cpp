@@ -153,6 +153,8 @@ void Toolkit::_RemoveWidget(const std::string& nameRef) {
   }
   // Held to the end: the registry entry goes before the widget's last handle does.
   WidgetPtr w = it->second;
+  // The focus goes with its button; a later one of the same name starts unfocused.
+  if (name == focusName) ClearFocus();
   w->setTouchListener(nullptr);
   if (Input.lock() == w && closeInput) closeInput();
   if (w->isFading) transition.cancel(w->FadeTrans);

@@ -50,7 +50,11 @@ Toolkit::Toolkit(ToolkitHost host) : host_(std::move(host)) {
       {"scrollbarColor", Value::List{1.0, 1.0, 1.0, 1.0}},
       {"scrollbarBGColor", Value::List{0.0, 0.0, 0.0, 0.5}},
   };
-  if (Engine* engine = Engine::current()) Stage = engine->stage();
+  engine_ = Engine::current();
+  if (engine_) {
+    Stage = engine_->stage();
+    focusPump_ = engine_->addFramePump([this] { PlaceFocusMarker(); });
+  }
   deviceW = host_.deviceW;
   deviceH = host_.deviceH;
   measureScreen();
@@ -60,6 +64,7 @@ Toolkit::Toolkit(ToolkitHost host) : host_(std::move(host)) {
 Toolkit::~Toolkit() {
   // The registry and the stage hold each other's objects: take every widget out while the engine
   // still runs, so that no record outlives its widget.
+  if (engine_ && Engine::current() == engine_) engine_->removeFramePump(focusPump_);
   if (Engine::current()) {
     RemoveAllWidgets(true);
     if (Fader) Fader->removeSelf();

@@ -38,6 +38,7 @@
 
 #include "engine/display.h"
 #include "engine/events.h"
+#include "engine/input.h"
 #include "engine/timer.h"
 #include "toolkit/outlined_text.h"
 #include "toolkit/theme.h"
@@ -64,6 +65,7 @@ struct ParentArea {
   double minX = 0, maxX = 0, minY = 0, maxY = 0, w = 0, h = 0;
 };
 
+class Engine;
 class Window;
 class KeyboardKey;
 struct OnScreenKeyboard;
@@ -164,6 +166,9 @@ class Toolkit {
   // would. False when no button is focused.
   bool PressFocus();
   void ClearFocus();
+  // Puts the outline round the focused button, over the rest of its window, or hides it while no
+  // button has the focus; every frame, and at once when the focus moves.
+  void PlaceFocusMarker();
   // The focus keys: "up" and "left" go back, "down" and "right" on, Enter presses. True for a key
   // it took.
   bool OnFocusKey(const KeyEvent& e);
@@ -240,7 +245,7 @@ class Toolkit {
   // instead of the native text field. Off on the desktop unless the app turns it on.
   bool useOnScreenKeyboard = false;
 
-  // The focused button's name and the outline drawn over it.
+  // The focused button's name and the outline drawn round it.
   std::string focusName;
   ShapePtr FocusMarker;
 
@@ -254,6 +259,9 @@ class Toolkit {
 
   ToolkitHost host_;
   int logLevel_ = 1;
+  // The engine the toolkit was loaded on, and its per-frame step that keeps the outline in place.
+  Engine* engine_ = nullptr;
+  ListenerId focusPump_ = 0;
 };
 
 }  // namespace kx

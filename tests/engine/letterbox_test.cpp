@@ -1,5 +1,5 @@
-// Letterbox arithmetic: scale and visible area of a window, window pixels to content units, and the
-// default window size.
+// Letterbox arithmetic: scale and visible area of a window, a frame centred in a window resized since,
+// window pixels to content units, and the default window size.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -71,6 +71,41 @@ TEST(LetterboxTest, WindowPixelsMapToContentUnitsClampedToTheLimits) {
     const Vec2 p = windowToContent(c.lb, c.px, c.py, c.limitW, c.limitH);
     EXPECT_NEAR(p.x, c.want.x, 1e-9);
     EXPECT_NEAR(p.y, c.want.y, 1e-9);
+  }
+}
+
+TEST(LetterboxTest, AFrameSmallerThanTheWindowIsCentredAndTouchesFindItsCorner) {
+  // The frame the window was opened with (9:16 here, or wider), in a window resized since.
+  struct Case {
+    const char* what;
+    double windowW, windowH, frameW, frameH;
+    double scale, originX, originY;
+  };
+  const Case cases[] = {
+      {"the window it was made for", 360, 640, kW, kH, 0.5, 0, 0},
+      {"made wider: bars left and right", 1280, 1024, kW, kH, 0.8, 352, 0},
+      {"made taller: bars above and below", 360, 1000, kW, kH, 0.5, 0, 180},
+      {"a wide frame in a wider window", 1600, 1280, 1000, kH, 1, 300, 0},
+      {"a wide frame in a narrower window: its extra room is cut", 720, 1280, 1000, kH, 1, 0, 0},
+      {"no window yet", 0, 0, kW, kH, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Letterbox lb = fitFrame(c.windowW, c.windowH, kW, kH, c.frameW, c.frameH);
+    EXPECT_NEAR(lb.scale, c.scale, 1e-9);
+    EXPECT_NEAR(lb.originX, c.originX, 1e-9);
+    EXPECT_NEAR(lb.originY, c.originY, 1e-9);
+    // The frame's corner is the content's origin; a pixel on the bar before it clamps to the edge.
+    const Vec2 corner = windowToContent(lb, c.originX, c.originY, c.frameW, c.frameH);
+    EXPECT_NEAR(corner.x, 0, 1e-9);
+    EXPECT_NEAR(corner.y, 0, 1e-9);
+    const Vec2 middle =
+        windowToContent(lb, c.originX + kW / 2 * c.scale, c.originY + kH / 2 * c.scale, c.frameW, c.frameH);
+    EXPECT_NEAR(middle.x, kW / 2, 1e-9);
+    EXPECT_NEAR(middle.y, kH / 2, 1e-9);
+    const Vec2 bar = windowToContent(lb, c.originX - 10, c.originY - 10, c.frameW, c.frameH);
+    EXPECT_NEAR(bar.x, 0, 1e-9);
+    EXPECT_NEAR(bar.y, 0, 1e-9);
   }
 }
 

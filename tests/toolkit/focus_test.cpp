@@ -1,9 +1,10 @@
 // The key focus: arrows step through the front window's buttons in layout order, round from the
 // last to the first, over hidden and disabled ones; Enter presses the focused button through the
-// touch handler; the outline follows the focus.
+// touch handler; the outline follows the focus and is drawn over the window's other widgets.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,23 +150,82 @@ TEST_F(FocusTest, EnterPressesAndReleasesTheFocusedButton) {
   EXPECT_TRUE(events_.empty());
 }
 
-TEST_F(FocusTest, TheOutlineSitsOnTheFocusedButton) {
+// The outline's box in content units, or nothing while it is not drawn.
+std::optional<Bounds> outline(const Toolkit& gui) {
+  if (!gui.FocusMarker || gui.FocusMarker->removed() || !gui.FocusMarker->isVisible) return std::nullopt;
+  return gui.FocusMarker->contentBounds();
+}
+
+// Whether `box` goes round the whole of `w` with room to spare on every side.
+bool goesRound(const Bounds& box, const Widget& w) {
+  const Vec2 topLeft = w.localToContent(0, 0), bottomRight = w.localToContent(w.Shape.W(), w.Shape.H());
+  return box.xMin < topLeft.x && box.xMax > bottomRight.x && box.yMin < topLeft.y && box.yMax > bottomRight.y;
+}
+
+TEST_F(FocusTest, TheOutlineGoesRoundTheFocusedButtonAndFollowsIt) {
   grid();
   key("down");
-  ASSERT_TRUE(gui_->FocusMarker);
-  EXPECT_EQ(gui_->FocusMarker->parent(), gui_->GetHandle("A").get());
+  ASSERT_TRUE(outline(*gui_));
+  EXPECT_TRUE(goesRound(*outline(*gui_), *gui_->GetHandle("A")));
   key("down");
-  EXPECT_EQ(gui_->FocusMarker->parent(), gui_->GetHandle("B").get());
-  // It goes round the button with a margin.
-  const WidgetPtr b = gui_->GetHandle("B");
-  const Vec2 topLeft = b->localToContent(0, 0), bottomRight = b->localToContent(b->Shape.W(), b->Shape.H());
-  const Bounds marker = gui_->FocusMarker->contentBounds();
-  EXPECT_LT(marker.xMin, topLeft.x);
-  EXPECT_GT(marker.xMax, bottomRight.x);
-  EXPECT_LT(marker.yMin, topLeft.y);
-  EXPECT_GT(marker.yMax, bottomRight.y);
+  EXPECT_TRUE(goesRound(*outline(*gui_), *gui_->GetHandle("B")));
+  // Moved, it is followed; the window sliding away takes it along.
+  gui_->Set("B", "x", 300);
+  frames(1);
+  EXPECT_TRUE(goesRound(*outline(*gui_), *gui_->GetHandle("B")));
+  gui_->GetHandle("W")->x += 40;
+  frames(1);
+  EXPECT_TRUE(goesRound(*outline(*gui_), *gui_->GetHandle("B")));
+  // Hidden, the button has no outline; shown again, it has the focus and the outline back.
+  gui_->Show("B", false);
+  frames(1);
+  EXPECT_FALSE(outline(*gui_));
+  gui_->Show("B", true);
+  frames(1);
+  ASSERT_TRUE(outline(*gui_));
+  EXPECT_TRUE(goesRound(*outline(*gui_), *gui_->GetHandle("B")));
+  // A window in front has the keys: the one behind shows no outline until it is in front again.
+  window("V", 150, 350);
+  frames(1);
+  EXPECT_FALSE(outline(*gui_));
+  gui_->Show("V", false);
+  frames(1);
+  EXPECT_TRUE(outline(*gui_));
+  // Removed, the button takes the focus with it: one made again under its name is not focused.
+  gui_->_RemoveWidget("B");
+  frames(1);
+  EXPECT_EQ(gui_->focusName, "");
+  EXPECT_FALSE(outline(*gui_));
+  button("B", "W", 250, 50);
+  frames(1);
+  EXPECT_EQ(focused(), "");
+  EXPECT_FALSE(outline(*gui_));
   gui_->ClearFocus();
   EXPECT_FALSE(gui_->FocusMarker);
+}
+
+TEST_F(FocusTest, TheOutlineIsNotCoveredByTheButtonsDrawnAfterTheFocusedOne) {
+  // Two buttons nearly touching: the upper one's outline reaches over the lower one, and over the
+  // upper one's neighbour to the right.
+  window("W");
+  const WidgetPtr upper = button("UPPER", "W", 50, 50);
+  const double h = upper->Shape.H(), w = upper->Shape.W();
+  button("LOWER", "W", 50, 50 + h + 2);
+  button("RIGHT", "W", 50 + w + 2, 50);
+  frames(2);
+  key("down");
+  ASSERT_EQ(focused(), "UPPER");
+  const BitmapPtr frame = engine_->capture();
+  ASSERT_TRUE(frame);
+  // Halfway along the outline's lower and right sides, within its stroke.
+  const Vec2 below = upper->localToContent(w / 2, h + 5), right = upper->localToContent(w + 5, h / 2);
+  for (const Vec2& at : {below, right}) {
+    const uint32_t p = frame->pixel(int(at.x), int(at.y));
+    SCOPED_TRACE(::testing::Message() << "at " << at.x << ", " << at.y << ": " << std::hex << p);
+    EXPECT_GT((p >> 16) & 0xff, 0xe0u);  // the outline's yellow
+    EXPECT_GT((p >> 8) & 0xff, 0xb0u);
+    EXPECT_LT(p & 0xff, 0x70u);
+  }
 }
 
 }  // namespace
