@@ -58,6 +58,8 @@ class CpuPainter : public Painter {
   // that changed since the last call go into rects; returns true instead when the whole frame may
   // have changed. Outside them the frame is as it was at the last call.
   bool takeDamage(std::vector<Rect>& rects);
+  // The next frame is painted whole, whatever changed.
+  void repaintAll() { frameRemade_ = true; }
 
   // Draws that come back the same frame after frame are resampled once (see useResampled), in at
   // most this many bytes; only draws of at least this many pixels.
