@@ -126,6 +126,7 @@ bool steps(sim::ScriptRunner& runner, const std::string& script) {
 
 struct Timing {
   double layers = 0, oneThreadMs = 0, poolMs = 0, worstMs = 0;  // medians over the frames; the pool's worst
+  double resampledMB = 0;
   int frames = 0;
 };
 
@@ -134,6 +135,7 @@ struct Timing {
 // layers count.
 struct MomentFrames {
   std::vector<double> layers, ms;
+  double resampledMB = 0;  // what the painter kept resampled at the end
 };
 
 MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int frames) {
@@ -150,6 +152,7 @@ MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int fram
     m.ms.push_back(painter.threads() == 1 ? threadMs() - c0 : msSince(t0));
     m.layers.push_back(double(painter.pixelsDrawn()) / double(kFramePixels));
   }
+  m.resampledMB = double(painter.resampledBytes()) / (1 << 20);
   return m;
 }
 
@@ -172,6 +175,7 @@ Timing summarise(const MomentFrames& one, const MomentFrames& pool, bool busiest
   t.oneThreadMs = median(a);
   t.poolMs = median(b);
   t.frames = int(order.size());
+  t.resampledMB = one.resampledMB;
   return t;
 }
 
@@ -194,9 +198,9 @@ const char* kStageUp =
 void row(const char* scene, const Timing& t, const Floor& f, int threads) {
   const double perLayer = t.layers > 0 ? t.oneThreadMs / t.layers : 0;
   const double poolPerLayer = t.layers > 0 ? t.poolMs / t.layers : 0;
-  std::printf("%-14s %6d %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx %8.2f\n", scene, t.frames, t.layers,
+  std::printf("%-14s %6d %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx %8.2f %8.1f\n", scene, t.frames, t.layers,
               t.oneThreadMs, perLayer, perLayer / f.tintedMs, t.poolMs, poolPerLayer,
-              poolPerLayer * threads / f.tintedMs, t.worstMs);
+              poolPerLayer * threads / f.tintedMs, t.worstMs, t.resampledMB);
 }
 
 }  // namespace
@@ -232,14 +236,15 @@ int main(int argc, char** argv) {
   std::printf("\nrow kernels %s; CPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
               "tinted add %.3f ms\n\n",
               one.kernels().name, CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
-  std::printf("%-14s %6s %6s %9s %9s %8s %9s %9s %8s %8s\n", "moment", "frames", "layers", "1thr ms", "ms/layer",
-              "/floor", "pool ms", "ms/layer", "/floor", "worst");
+  std::printf("%-14s %6s %6s %9s %9s %8s %9s %9s %8s %8s %8s\n", "moment", "frames", "layers", "1thr ms",
+              "ms/layer", "/floor", "pool ms", "ms/layer", "/floor", "worst", "kept MB");
   row("title", tt, f, pool.threads());
   row("quiet play", tp, f, pool.threads());
   row("reduced fx", tr, f, pool.threads());
   row("busiest", tb, f, pool.threads());
   std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
               "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
-              "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms\n");
+              "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms;\nkept MB: the "
+              "resampled draws the painter keeps for reuse\n");
   return 0;
 }
