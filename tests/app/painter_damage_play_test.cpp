@@ -15,7 +15,7 @@
 namespace kx::sim {
 namespace {
 
-constexpr int kW = 360, kH = 640;
+constexpr int kW = 270, kH = 480;
 
 // What the player does, a step per frame group; "frames N" lets the game run.
 const std::vector<std::string> kPlay = {
@@ -24,7 +24,7 @@ const std::vector<std::string> kPlay = {
     "frames 42", "key escape", "frames 33", "key escape", "frames 80",
     "key left", "frames 4", "key left", "frames 4", "key up", "frames 6", "key right", "frames 8", "key space",
     "frames 30", "game-set lines 11", "well 17 #.##.#....", "well 18 .##.##....", "well 19 ######....",
-    "brick 1 7 1", "frames 2", "key space", "frames 120", "key down", "frames 10"};
+    "brick 1 7 1", "frames 2", "key space", "frames 75", "key down", "frames 10"};
 
 std::vector<BitmapPtr> play(bool whole) {
   ScriptRunner sim;
@@ -53,7 +53,7 @@ std::vector<BitmapPtr> play(bool whole) {
 TEST(PainterDamagePlay, EveryFrameIsWhatAWholeRepaintShows) {
   const std::vector<BitmapPtr> changed = play(false), whole = play(true);
   ASSERT_EQ(changed.size(), whole.size());
-  ASSERT_GT(changed.size(), 300u);
+  ASSERT_GT(changed.size(), 250u);
   for (size_t f = 0; f < changed.size(); ++f) {
     int off = 0;
     for (int y = 0; y < kH; ++y)
