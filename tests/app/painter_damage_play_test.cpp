@@ -15,7 +15,7 @@
 namespace kx::sim {
 namespace {
 
-constexpr int kW = 270, kH = 480;
+constexpr int kW = 360, kH = 640;
 
 // What the player does, a step per frame group; "frames N" lets the game run.
 const std::vector<std::string> kPlay = {
