@@ -53,17 +53,19 @@ class Mixer final : public Audio {
  public:
   Mixer() { volumes_.fill(1); }
 
-  bool open() {
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Korvalux");
+  bool open(std::string& why) {
+    // The window sets the name before the device opens on its thread; setting a hint there could race
+    // with the main thread reading hints.
+    if (!SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME)) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Korvalux");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      diag(std::string("Audio: no sound device: ") + SDL_GetError());
+      why = SDL_GetError();
       return false;
     }
     subsystem_ = true;
     if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
       diag(std::string("Audio: no Ogg Vorbis decoder: ") + Mix_GetError());
     if (Mix_OpenAudioDevice(kAudioRate, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
-      diag(std::string("Audio: cannot open the sound device: ") + Mix_GetError());
+      why = Mix_GetError();
       return false;
     }
     opened_ = true;
@@ -211,7 +213,7 @@ class Mixer final : public Audio {
   }
 
   void stop(int channel) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     forChannels(channel, [&](int ch) {
       haltChannel(ch);
       if (ch == 1) haltMusic();
@@ -219,7 +221,7 @@ class Mixer final : public Audio {
   }
 
   void fadeOut(int channel, double time) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     const int ms = std::isfinite(time) ? int(std::lround(time)) : 0;
     if (ms <= 0) return stop(channel);
     forChannels(channel, [&](int ch) {
@@ -243,7 +245,7 @@ class Mixer final : public Audio {
   // [SECTION] Channels
 
   void setVolume(int channel, double volume) override {
-    if (!validChannel(channel, false)) return;
+    if (!channelValid(channel, false)) return;
     if (std::isnan(volume)) {
       diag("Audio: the volume of channel " + std::to_string(channel) + " must be a number");
       return;
@@ -326,12 +328,6 @@ class Mixer final : public Audio {
     return file;
   }
 
-  bool validChannel(int channel, bool allowAll) const {
-    if ((allowAll && channel == 0) || (channel >= 1 && channel <= kAudioChannels)) return true;
-    diag("Audio: there is no channel " + std::to_string(channel));
-    return false;
-  }
-
   template <class Fn>
   void forChannels(int channel, Fn fn) {
     if (channel != 0) return fn(channel);
@@ -385,13 +381,13 @@ class Mixer final : public Audio {
 
 }  // namespace
 
-std::unique_ptr<Audio> makeMixerAudio() {
+std::unique_ptr<Audio> makeMixerAudio(std::string& why) {
   if (openBoard.load(std::memory_order_acquire)) {
-    diag("Audio: a mixer is already open");
+    why = "a mixer is already open";
     return nullptr;
   }
   auto mixer = std::make_unique<Mixer>();
-  if (!mixer->open()) return nullptr;
+  if (!mixer->open(why)) return nullptr;
   return mixer;
 }
 

@@ -68,13 +68,18 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
-  if (!backend_->headless()) audio_ = makeMixerAudio();
-  if (!audio_) {
-    // Without a sound device the game runs silent, with the same timing of sounds and their ends.
-    auto r = makeRecordingAudio([this] { return now_; });
-    recorder_ = r.get();
-    audio_ = std::move(r);
-  }
+  // The device opens while the game starts; only after the window is up, so that no two threads start
+  // parts of SDL at once. Without one the game runs silent, with the same timing of sounds and their
+  // ends; headless there is no device to wait for.
+  std::function<std::unique_ptr<Audio>()> openDevice;
+  if (!backend_->headless())
+    openDevice = [] {
+      std::string why;
+      std::unique_ptr<Audio> mixer = makeMixerAudio(why);
+      if (!mixer) diag("Audio: no sound device (" + why + "); the game runs silent");
+      return mixer;
+    };
+  audio_ = makeDeferredAudio(std::move(openDevice), [this] { return makeRecordingAudio([this] { return now_; }); });
 }
 
 Engine::~Engine() {
@@ -86,7 +91,6 @@ Engine::~Engine() {
   pumps_.clear();
   stage_->removeSelf();
   stage_.reset();
-  recorder_ = nullptr;
   audio_.reset();
   bitmaps_.clear();
   fonts_.reset();

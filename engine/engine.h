@@ -59,10 +59,13 @@ class Engine {
   Timers& timers() { return timers_; }
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
-  // Sound: SDL_mixer in a window; headless (or without a sound device) a recorder on the frame clock.
+  // Sound: SDL_mixer in a window, its device opened on a thread and taken over by a later frame;
+  // headless (or without a sound device) a recorder on the frame clock.
   Audio& audio() { return *audio_; }
-  // The recorder when sound is recorded rather than played, else nullptr.
-  RecordingAudio* audioRecorder() { return recorder_; }
+  // The recorder when sound is recorded rather than played, else nullptr (also while the device opens).
+  RecordingAudio* audioRecorder() { return audio_->recorder(); }
+  // Waits until the sound device is open (or known to be missing) and taken over.
+  void waitForAudio() { audio_->waitReady(); }
   // HTTP requests; their replies arrive between frames.
   Http& http() { return http_; }
   // Documents folder, language, platform, browser, status bar, random numbers.
@@ -123,8 +126,7 @@ class Engine {
   Timers timers_;
   Input input_;
   std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<Audio> audio_;
-  RecordingAudio* recorder_ = nullptr;
+  std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
   std::map<std::string, BitmapPtr> bitmaps_;
   std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
