@@ -65,6 +65,7 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   if (SDL_Init(SDL_INIT_EVENTS) != 0) diag(std::string("Cannot start SDL: ") + SDL_GetError());
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   resourceDir_ = findResourceDir();
+  decodeEarlyPictures();
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
@@ -83,6 +84,8 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
 }
 
 Engine::~Engine() {
+  for (auto& w : earlyWorkers_) w.join();
+  early_.clear();
   // Everything that may hold textures or run callbacks goes before the backend and SDL.
   http_.cancelAll();
   transitions_.cancelAll();
@@ -109,11 +112,37 @@ std::string Engine::resourcePath(const std::string& relative) const {
   return resourceDir_ + relative;
 }
 
+// A couple of workers, each decoding its share in the order given: the pictures are few, and the
+// window's opening on the main thread spends much of its time waiting for the display.
+void Engine::decodeEarlyPictures() {
+  constexpr size_t kWorkers = 2;
+  std::vector<std::vector<std::pair<std::string, std::promise<BitmapPtr>>>> shares(kWorkers);
+  for (size_t i = 0; i < config_.earlyPictures.size(); ++i) {
+    const std::string full = resourcePath(config_.earlyPictures[i]);
+    if (early_.contains(full)) continue;
+    std::promise<BitmapPtr> decoded;
+    early_[full] = decoded.get_future().share();
+    shares[i % kWorkers].emplace_back(full, std::move(decoded));
+  }
+  for (auto& share : shares) {
+    if (share.empty()) continue;
+    earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
+      for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
+    });
+  }
+}
+
 BitmapPtr Engine::loadBitmap(const std::string& path) {
   const std::string full = resourcePath(path);
   auto it = bitmaps_.find(full);
   if (it != bitmaps_.end()) return it->second;
-  BitmapPtr b = Bitmap::load(full);
+  BitmapPtr b;
+  if (auto e = early_.find(full); e != early_.end()) {
+    b = e->second.get();
+    early_.erase(e);
+  } else {
+    b = Bitmap::load(full);
+  }
   // Failures are not remembered, so a file that appears later can still be read.
   if (!b) return b;
   bitmaps_[full] = b;

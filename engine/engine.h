@@ -8,9 +8,11 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio.h"
@@ -84,9 +86,12 @@ class Engine {
   void setResourceDir(std::string dir);
   std::string resourcePath(const std::string& relative) const;
 
-  // A picture from the resource folder (or an absolute path), read once and shared.
+  // A picture from the resource folder (or an absolute path), read once and shared. One of the
+  // early pictures waits, when it must, for its worker to finish it.
   BitmapPtr loadBitmap(const std::string& path);
   void forgetBitmaps() { bitmaps_.clear(); }
+  // Early pictures (EngineConfig::earlyPictures) that nobody has asked for yet.
+  size_t earlyPicturesWaiting() const { return early_.size(); }
 
   ListenerId addFrameListener(FrameListener l);
   void removeFrameListener(ListenerId id);
@@ -116,6 +121,7 @@ class Engine {
  private:
   void render();
   void dispatchKey(const KeyEvent& e);
+  void decodeEarlyPictures();
   static Engine* current_;
   std::unique_ptr<Backend> backend_;
   EngineConfig config_;
@@ -129,6 +135,9 @@ class Engine {
   std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
   std::map<std::string, BitmapPtr> bitmaps_;
+  // The early pictures not yet asked for, by full path, and their workers.
+  std::map<std::string, std::shared_future<BitmapPtr>> early_;
+  std::vector<std::thread> earlyWorkers_;
   std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
   std::vector<std::pair<ListenerId, std::function<void()>>> pumps_;
   ListenerId nextListener_ = 1;
