@@ -63,6 +63,11 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   stage_->name = "stage";
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) diag(std::string("Cannot start SDL: ") + SDL_GetError());
+  // SDL works out the CPU's features on first use, and two threads doing that at once can leave SSE2
+  // out for good: surfaces then blit the slow way and no sound converts (every mono effect fails as
+  // "Unrecognized audio format"). Asked here, before the threads that decode pictures and open the
+  // sound device.
+  SDL_HasSSE2();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   resourceDir_ = findResourceDir();
   decodeEarlyPictures();
