@@ -21,15 +21,27 @@
 #include "net/network.h"
 #include "screens/title.h"
 #include "screens/touch_info.h"
+#include "toolkit/theme.h"
 #include "toolkit/toolkit.h"
 
 namespace kx {
 
 namespace {
 App* current = nullptr;
-}
+
+// The toolkit's theme and the folder of its sheets.
+constexpr const char* kTheme = "theme_1";
+constexpr const char* kThemeFolder = "themes/theme_1/";
+}  // namespace
 
 App* currentApp() { return current; }
+
+std::vector<std::string> App::earlyPictures() {
+  std::vector<std::string> list;
+  for (const std::string& sheet : themeSheetFiles(kTheme)) list.push_back(kThemeFolder + sheet);
+  for (const std::string& picture : LoaderScreen::pictures()) list.push_back(picture);
+  return list;
+}
 
 void setScreenMetrics(double visibleW, double visibleH) {
   deviceW = visibleW;
@@ -94,8 +106,8 @@ App::App(Engine& engine) : engine_(engine) {
   host.resourceDir = engine.resourceDir();
   gui_ = std::make_unique<Toolkit>(host);
   GUI = gui_.get();
-  GUI->LoadTheme("theme_1", "themes/theme_1/");
-  GUI->SetThemeColor("theme_1", Color{1, 1, 1, 1});
+  GUI->LoadTheme(kTheme, kThemeFolder);
+  GUI->SetThemeColor(kTheme, Color{1, 1, 1, 1});
   GUI->ShowTouches(true, 256, Color{1, 1, 1, 1});
   GUI->SetSounds("PRESS", {}, {}, {});
   // A desktop with a touch screen may have no keyboard at hand: input fields offer the on-screen one.
@@ -219,7 +231,7 @@ PropsPtr button(int icon, const char* captionKey) {
 // Every app-wide dialog: modal, theme_1, nine tenths of the screen wide, at the windows' scale.
 PropsPtr dialog(const std::string& caption, Value::List buttons) {
   return makeProps({{"modal", true},
-                    {"theme", "theme_1"},
+                    {"theme", kTheme},
                     {"width", "90%"},
                     {"scale", GUIScale},
                     {"caption", caption},

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -21,6 +23,9 @@ class App {
  public:
   // Runs the start-up on the engine; from the next frame on the loader loads one item per frame.
   explicit App(Engine& engine);
+  // What the start-up and the first frames show, in the order they take it: the theme's sheets and
+  // the loading screen's pictures (EngineConfig::earlyPictures).
+  static std::vector<std::string> earlyPictures();
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -13,6 +13,7 @@ int main(int, char**) {
   cfg.contentWidth = kx::config::kContentWidth;
   cfg.contentHeight = kx::config::kContentHeight;
   cfg.fps = kx::config::kFramesPerSecond;
+  cfg.earlyPictures = kx::App::earlyPictures();
   kx::Engine engine(kx::makeWindowBackend(), cfg);
   if (!engine.ok()) {
     std::fputs("Korvalux cannot open its window (is a display available?)\n", stderr);

@@ -19,6 +19,12 @@ namespace {
 constexpr double kBarPatternWidth = 35;
 constexpr double kBarPatternRun = 71.75;
 
+// The pictures of the loading screen.
+constexpr const char* kMetalPicture = "gfx/metalbar.png";
+constexpr const char* kLogoUpperPicture = "gfx/logo_upper.png";
+constexpr const char* kLogoLowerPicture = "gfx/logo_lower.png";
+constexpr const char* kBarPicture = "gfx/loadingbar.png";
+
 ShapePtr fullScreenRect(const GroupPtr& parent) {
   ShapePtr r = newRect(parent, left, top, deviceW, deviceH);
   r->anchorX = r->anchorY = 0;
@@ -35,6 +41,10 @@ ImagePtr logoHalf(const GroupPtr& parent, const std::string& path, double anchor
 }
 
 }  // namespace
+
+std::vector<std::string> LoaderScreen::pictures() {
+  return {kMetalPicture, kLogoUpperPicture, kLogoLowerPicture, kBarPicture};
+}
 
 void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   Engine* e = Engine::current();
@@ -55,7 +65,7 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   // Brushed metal, one repetition 64 units wide and a tenth of the screen high.
   ShapePtr metal = fullScreenRect(GrpScreen);
   metal->setFill(
-      TextureFill{.bitmap = e->loadBitmap("gfx/metalbar.png"), .scaleX = 64 / deviceW, .scaleY = 0.1});
+      TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
 
   ShapePtr stripes = fullScreenRect(GrpScreen);
   stripes->setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});
@@ -66,8 +76,8 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   vignette->setFill(RadialFill{
       .inner = {0, 0, 0, 0}, .outer = {0, 0, 0, 1}, .innerRadius = 0.25, .outerRadius = 0.85, .aspect = 1});
 
-  logoHalf(GrpScreen, "gfx/logo_upper.png", 1);
-  logoHalf(GrpScreen, "gfx/logo_lower.png", 0)->setFillColor({1, 0.8f, 0.5f, 1});
+  logoHalf(GrpScreen, kLogoUpperPicture, 1);
+  logoHalf(GrpScreen, kLogoLowerPicture, 0)->setFillColor({1, 0.8f, 0.5f, 1});
 
   createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
   GroupPtr blog = createOutlinedText(GrpScreen, text ? text("BLOG") : std::string(), centerX, 13.3 * vh,
@@ -83,7 +93,7 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   SprBar = newRect(GrpScreen, centerX - 40 * vw + 0.5 * vw, 70 * vh, 79 * vw, 2.8 * vh);
   SprBar->name = "SprBar";
   SprBar->anchorX = 0;
-  SprBar->setFill(TextureFill{.bitmap = e->loadBitmap("gfx/loadingbar.png")});
+  SprBar->setFill(TextureFill{.bitmap = e->loadBitmap(kBarPicture)});
   // Empty until the first fraction above 0 is shown.
   SprBar->xScale = 0;
 

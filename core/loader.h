@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/input.h"
@@ -24,6 +25,8 @@ using TextLookup = std::function<std::string(std::string_view key)>;
 
 class LoaderScreen {
  public:
+  // The pictures the loading screen shows, in the order it takes them.
+  static std::vector<std::string> pictures();
   // Hands the sound list to the registry, builds the loading screen and registers update() as the
   // per-frame step. `text` supplies the BLOG line; without it the line stays empty.
   void create(std::function<void()> loadComplete, TextLookup text = {});

@@ -16,4 +16,10 @@ bool playChannelValid(int channel, bool stream) {
   return true;
 }
 
+bool channelValid(int channel, bool allowAll) {
+  if ((allowAll && channel == 0) || (channel >= 1 && channel <= kAudioChannels)) return true;
+  diag("Audio: there is no channel " + std::to_string(channel));
+  return false;
+}
+
 }  // namespace kx

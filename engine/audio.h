@@ -119,13 +119,46 @@ class RecordingAudio : public Audio {
   virtual double level(int channel) const = 0;
 };
 
-// Shared by both implementations: whether a play may ask for `channel` (1..32, or 0 for any free
-// one; a stream only 0 or 1). One diagnostic line when not.
-bool playChannelValid(int channel, bool stream);
+// [SECTION] The device opened on a thread
 
-// Opens the sound device in the format above. Nullptr and a diagnostic line when there is no device or
-// another mixer is open (SDL_mixer has one set of channels per process).
-std::unique_ptr<Audio> makeMixerAudio();
+// Opening a sound device takes its time (without a sound card, ~100 ms of probing the sound server and
+// ALSA), so the engine opens it on a thread of its own while the game starts, and takes it over in the
+// first pump() after it is there. Meanwhile:
+//   - sounds load at once as far as the recorder checks them (a missing or broken file gives the empty
+//     handle); the device decodes them when it takes over, and the handles stay good;
+//   - channel volumes and the reservation are kept and passed on;
+//   - an effect played is not heard: play() gives 0, as when no channel is free;
+//   - a stream played waits on channel 1 (isPlaying(1) is true) and starts when the device does, unless
+//     it is stopped, faded, freed or replaced first (its listener then hears "not completed").
+// When there is no device the silent audio takes over in the same way: the game runs silent.
+class DeferredAudio : public Audio {
+ public:
+  // Whether the device (or the silent audio) has taken over.
+  virtual bool ready() const = 0;
+  // Waits for the opening to finish and takes over now.
+  virtual void waitReady() = 0;
+  // The recorder when sound is recorded rather than played (once taken over), else nullptr.
+  virtual RecordingAudio* recorder() const = 0;
+};
+
+// `open` runs on a thread of its own and gives the device's audio, or nullptr when there is none (it says
+// why itself); `silent` then gives the recorder. Without `open` the recorder is there at once.
+std::unique_ptr<DeferredAudio> makeDeferredAudio(std::function<std::unique_ptr<Audio>()> open,
+                                                 std::function<std::unique_ptr<RecordingAudio>()> silent);
+
+// [SECTION] Shared by the implementations
+
+// Whether a play may ask for `channel` (1..32, or 0 for any free one; a stream only 0 or 1). One
+// diagnostic line when not.
+bool playChannelValid(int channel, bool stream);
+// Whether `channel` names a channel (1..32; 0 too, for "every channel", where `allowAll`). One
+// diagnostic line when not.
+bool channelValid(int channel, bool allowAll);
+
+// Opens the sound device in the format above. Nullptr, with the reason in `why`, when there is no device
+// or another mixer is open (SDL_mixer has one set of channels per process). Any thread may open it, but
+// from then on only the thread that uses it.
+std::unique_ptr<Audio> makeMixerAudio(std::string& why);
 // Plays nothing; `clock` gives the time in ms (the engine's frame clock, or a test's own).
 std::unique_ptr<RecordingAudio> makeRecordingAudio(std::function<double()> clock);
 

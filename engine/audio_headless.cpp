@@ -83,7 +83,7 @@ class Recorder final : public RecordingAudio {
   }
 
   void stop(int channel) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     settle();
     forChannels(channel, [&](int ch) {
       if (playing_[ch]) end(ch, now(), false);
@@ -91,7 +91,7 @@ class Recorder final : public RecordingAudio {
   }
 
   void fadeOut(int channel, double time) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     settle();
     const double t = now();
     forChannels(channel, [&](int ch) {
@@ -117,7 +117,7 @@ class Recorder final : public RecordingAudio {
   // [SECTION] Channels
 
   void setVolume(int channel, double volume) override {
-    if (!validChannel(channel, false)) return;
+    if (!channelValid(channel, false)) return;
     if (std::isnan(volume)) {
       diag("Audio: the volume of channel " + std::to_string(channel) + " must be a number");
       return;
@@ -205,12 +205,6 @@ class Recorder final : public RecordingAudio {
     const SoundHandle h{nextId_++};
     sounds_[h.id] = {path, info->duration, stream, bytes};
     return h;
-  }
-
-  bool validChannel(int channel, bool allowAll) const {
-    if ((allowAll && channel == 0) || (channel >= 1 && channel <= kAudioChannels)) return true;
-    diag("Audio: there is no channel " + std::to_string(channel));
-    return false;
   }
 
   template <class Fn>

@@ -1,5 +1,8 @@
 // SDL_mixer behind the Audio interface. Our channel n is mixer channel n - 1; channel 1 also carries the
 // music stream, which SDL_mixer plays beside its channels rather than on one.
+// SDL_mixer is loaded when the device opens, not linked: with its decoders and synthesisers it brings
+// some twenty libraries, whose loading would otherwise come before main on every start (~8 ms), while
+// the device opens on a thread of its own anyway.
 // SDL_mixer reports ends on the audio thread (on the caller's thread when we halt). Its hooks here only
 // count the ends in atomics; pump() turns the counts into listener calls on the main thread. Nothing of
 // ours is locked around a Mix_* call, and no Mix_* call is made from a hook.
@@ -12,6 +15,8 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -19,6 +24,51 @@
 namespace kx {
 
 namespace {
+
+// [SECTION] The library
+
+// SDL_mixer 2's name on Linux.
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+// Every function of SDL_mixer used here; the table below holds them as `mix.Name`.
+#define KX_MIXER_FUNCTIONS(X)                                                                                 \
+  X(Init) X(Quit) X(OpenAudioDevice) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(ReserveChannels) X(Volume) \
+  X(VolumeMusic) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk) X(FreeMusic) \
+  X(MusicDuration) X(GetChunk) X(PlayChannelTimed) X(FadeInChannelTimed) X(PlayMusic) X(FadeInMusic)           \
+  X(HaltChannel) X(HaltMusic) X(FadeOutChannel) X(FadeOutMusic) X(FadingChannel) X(Playing) X(PlayingMusic)
+
+struct MixerLibrary {
+#define KX_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;
+  KX_MIXER_FUNCTIONS(KX_MIXER_POINTER)
+#undef KX_MIXER_POINTER
+};
+
+// Loaded once for the process and never unloaded; filled before any mixer exists.
+MixerLibrary mix;
+std::once_flag mixLoaded;
+std::string mixMissing;  // why it cannot be loaded, when it cannot
+
+bool loadMixerLibrary(std::string& why) {
+  std::call_once(mixLoaded, [] {
+    void* lib = SDL_LoadObject(kMixerLibrary);
+    if (!lib) {
+      mixMissing = SDL_GetError();
+      return;
+    }
+#define KX_MIXER_LOAD(name)                                                                   \
+  mix.name = reinterpret_cast<decltype(mix.name)>(SDL_LoadFunction(lib, "Mix_" #name)); \
+  if (!mix.name) {                                                                        \
+    mixMissing = SDL_GetError();                                                          \
+    return;                                                                               \
+  }
+    KX_MIXER_FUNCTIONS(KX_MIXER_LOAD)
+#undef KX_MIXER_LOAD
+  });
+  why = mixMissing;
+  return mixMissing.empty();
+}
+
+// [SECTION] The mixer
 
 // Written by the hooks. Slot n counts the ends on channel n; slot 0 counts the music's ends.
 struct EndBoard {
@@ -53,44 +103,46 @@ class Mixer final : public Audio {
  public:
   Mixer() { volumes_.fill(1); }
 
-  bool open() {
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Korvalux");
+  bool open(std::string& why) {
+    // The window sets the name before the device opens on its thread; setting a hint there could race
+    // with the main thread reading hints.
+    if (!SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME)) SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Korvalux");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      diag(std::string("Audio: no sound device: ") + SDL_GetError());
+      why = SDL_GetError();
       return false;
     }
     subsystem_ = true;
-    if (!(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
+    if (!(mix.Init(MIX_INIT_OGG) & MIX_INIT_OGG))
       diag(std::string("Audio: no Ogg Vorbis decoder: ") + Mix_GetError());
-    if (Mix_OpenAudioDevice(kAudioRate, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
-      diag(std::string("Audio: cannot open the sound device: ") + Mix_GetError());
+    if (mix.OpenAudioDevice(kAudioRate, MIX_DEFAULT_FORMAT, 2, 1024, nullptr, 0) != 0) {
+      why = Mix_GetError();
       return false;
     }
     opened_ = true;
-    Mix_AllocateChannels(kAudioChannels);
-    Mix_ReserveChannels(0);
-    Mix_Volume(-1, MIX_MAX_VOLUME);
-    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    mix.AllocateChannels(kAudioChannels);
+    mix.ReserveChannels(0);
+    mix.Volume(-1, MIX_MAX_VOLUME);
+    mix.VolumeMusic(MIX_MAX_VOLUME);
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mix.QuerySpec(&freq, &format, &channels);
     bytesPerMs_ = freq * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
     openBoard.store(&board_, std::memory_order_release);
-    Mix_ChannelFinished(onChannelDone);
-    Mix_HookMusicFinished(onMusicDone);
+    mix.ChannelFinished(onChannelDone);
+    mix.HookMusicFinished(onMusicDone);
     return true;
   }
 
   ~Mixer() override {
     if (opened_) {
-      Mix_ChannelFinished(nullptr);
-      Mix_HookMusicFinished(nullptr);
-      Mix_HaltChannel(-1);
-      Mix_HaltMusic();
+      mix.ChannelFinished(nullptr);
+      mix.HookMusicFinished(nullptr);
+      mix.HaltChannel(-1);
+      mix.HaltMusic();
       for (auto& [id, s] : sounds_) release(s);
-      Mix_CloseAudio();
+      mix.CloseAudio();
     }
-    if (opened_ || subsystem_) Mix_Quit();
+    if (opened_ || subsystem_) mix.Quit();
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     EndBoard* mine = &board_;
     openBoard.compare_exchange_strong(mine, nullptr);
@@ -103,13 +155,13 @@ class Mixer final : public Audio {
   SoundHandle loadSound(const std::string& path) override {
     SDL_RWops* file = openFile(path);
     if (!file) return {};
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+    Mix_Chunk* chunk = mix.LoadWAV_RW(file, 1);
     if (!chunk) {
       diag("Audio: cannot load \"" + path + "\": " + Mix_GetError());
       return {};
     }
     if (chunk->alen == 0) {
-      Mix_FreeChunk(chunk);
+      mix.FreeChunk(chunk);
       diag("Audio: cannot load \"" + path + "\": no samples");
       return {};
     }
@@ -122,14 +174,14 @@ class Mixer final : public Audio {
     SDL_RWops* file = openFile(path);
     if (!file) return {};
     // The stream keeps the file open while it plays and closes it when freed.
-    Mix_Music* music = Mix_LoadMUS_RW(file, 1);
+    Mix_Music* music = mix.LoadMUS_RW(file, 1);
     if (!music) {
       diag("Audio: cannot load \"" + path + "\": " + Mix_GetError());
       return {};
     }
-    const double seconds = Mix_MusicDuration(music);
+    const double seconds = mix.MusicDuration(music);
     if (seconds == 0) {
-      Mix_FreeMusic(music);
+      mix.FreeMusic(music);
       diag("Audio: cannot load \"" + path + "\": no samples");
       return {};
     }
@@ -146,7 +198,7 @@ class Mixer final : public Audio {
     } else {
       // Halted here, not by Mix_FreeChunk, so that each end is counted exactly once.
       for (int ch = 1; ch <= kAudioChannels; ++ch)
-        if (Mix_GetChunk(ch - 1) == it->second.chunk) haltChannel(ch);
+        if (mix.GetChunk(ch - 1) == it->second.chunk) haltChannel(ch);
     }
     release(it->second);
     sounds_.erase(it);
@@ -189,8 +241,8 @@ class Mixer final : public Audio {
     if (s.music) {
       // SDL_mixer counts plays of music, not repeats.
       const int plays = loops < 0 ? -1 : loops + 1;
-      Mix_VolumeMusic(mixVolume(volumes_[1]));
-      const int rc = fadeIn > 0 ? Mix_FadeInMusic(s.music, plays, fadeIn) : Mix_PlayMusic(s.music, plays);
+      mix.VolumeMusic(mixVolume(volumes_[1]));
+      const int rc = fadeIn > 0 ? mix.FadeInMusic(s.music, plays, fadeIn) : mix.PlayMusic(s.music, plays);
       if (rc != 0) {
         diag(std::string("Audio: cannot play a stream: ") + Mix_GetError());
         return 0;
@@ -199,9 +251,9 @@ class Mixer final : public Audio {
       started_[0].push_back({sound, std::move(params.onComplete)});
       return 1;
     }
-    Mix_Volume(ch - 1, mixVolume(volumes_[ch]));
-    const int rc = fadeIn > 0 ? Mix_FadeInChannel(ch - 1, s.chunk, loops, fadeIn)
-                              : Mix_PlayChannel(ch - 1, s.chunk, loops);
+    mix.Volume(ch - 1, mixVolume(volumes_[ch]));
+    const int rc = fadeIn > 0 ? mix.FadeInChannelTimed(ch - 1, s.chunk, loops, fadeIn, -1)
+                              : mix.PlayChannelTimed(ch - 1, s.chunk, loops, -1);
     if (rc < 0) {
       diag(std::string("Audio: cannot play a sound: ") + Mix_GetError());
       return 0;
@@ -211,7 +263,7 @@ class Mixer final : public Audio {
   }
 
   void stop(int channel) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     forChannels(channel, [&](int ch) {
       haltChannel(ch);
       if (ch == 1) haltMusic();
@@ -219,39 +271,39 @@ class Mixer final : public Audio {
   }
 
   void fadeOut(int channel, double time) override {
-    if (!validChannel(channel, true)) return;
+    if (!channelValid(channel, true)) return;
     const int ms = std::isfinite(time) ? int(std::lround(time)) : 0;
     if (ms <= 0) return stop(channel);
     forChannels(channel, [&](int ch) {
-      if (Mix_Playing(ch - 1) && !started_[ch].empty() && !started_[ch].back().fadingOut) {
+      if (mix.Playing(ch - 1) && !started_[ch].empty() && !started_[ch].back().fadingOut) {
         started_[ch].back().fadingOut = true;
         // SDL_mixer ignores the fade of a channel at volume 0; it must still end on time.
-        if (Mix_FadeOutChannel(ch - 1, ms) == 0) haltAt_[ch] = SDL_GetTicks64() + Uint64(ms);
+        if (mix.FadeOutChannel(ch - 1, ms) == 0) haltAt_[ch] = SDL_GetTicks64() + Uint64(ms);
       }
-      if (ch == 1 && Mix_PlayingMusic() && !started_[0].empty() && !started_[0].back().fadingOut) {
+      if (ch == 1 && mix.PlayingMusic() && !started_[0].empty() && !started_[0].back().fadingOut) {
         started_[0].back().fadingOut = true;
-        Mix_FadeOutMusic(ms);
+        mix.FadeOutMusic(ms);
       }
     });
   }
 
   bool isPlaying(int channel) const override {
     if (channel < 1 || channel > kAudioChannels) return false;
-    return Mix_Playing(channel - 1) || (channel == 1 && Mix_PlayingMusic());
+    return mix.Playing(channel - 1) || (channel == 1 && mix.PlayingMusic());
   }
 
   // [SECTION] Channels
 
   void setVolume(int channel, double volume) override {
-    if (!validChannel(channel, false)) return;
+    if (!channelValid(channel, false)) return;
     if (std::isnan(volume)) {
       diag("Audio: the volume of channel " + std::to_string(channel) + " must be a number");
       return;
     }
     volumes_[channel] = std::clamp(volume, 0.0, 1.0);
     // During a channel fade SDL_mixer overwrites this; pump() sets it again once the fade is over.
-    Mix_Volume(channel - 1, mixVolume(volumes_[channel]));
-    if (channel == 1) Mix_VolumeMusic(mixVolume(volumes_[1]));
+    mix.Volume(channel - 1, mixVolume(volumes_[channel]));
+    if (channel == 1) mix.VolumeMusic(mixVolume(volumes_[1]));
   }
 
   double volume(int channel) const override {
@@ -260,7 +312,7 @@ class Mixer final : public Audio {
 
   int reserveChannels(int count) override {
     reserved_ = std::clamp(count, 0, kAudioChannels);
-    Mix_ReserveChannels(reserved_);
+    mix.ReserveChannels(reserved_);
     return reserved_;
   }
   int reservedChannels() const override { return reserved_; }
@@ -278,8 +330,8 @@ class Mixer final : public Audio {
       if (haltAt_[ch] && now >= haltAt_[ch]) haltChannel(ch);
       // A fade-in ends at the volume the channel had when it began; later settings win here.
       const int want = mixVolume(volumes_[ch]);
-      if (Mix_FadingChannel(ch - 1) == MIX_NO_FADING && Mix_Volume(ch - 1, -1) != want)
-        Mix_Volume(ch - 1, want);
+      if (mix.FadingChannel(ch - 1) == MIX_NO_FADING && mix.Volume(ch - 1, -1) != want)
+        mix.Volume(ch - 1, want);
     }
 
     struct Ended {
@@ -326,12 +378,6 @@ class Mixer final : public Audio {
     return file;
   }
 
-  bool validChannel(int channel, bool allowAll) const {
-    if ((allowAll && channel == 0) || (channel >= 1 && channel <= kAudioChannels)) return true;
-    diag("Audio: there is no channel " + std::to_string(channel));
-    return false;
-  }
-
   template <class Fn>
   void forChannels(int channel, Fn fn) {
     if (channel != 0) return fn(channel);
@@ -348,25 +394,25 @@ class Mixer final : public Audio {
   // The sound on mixer channel ch - 1 (not the stream). Its end is counted by the hook.
   void haltChannel(int ch) {
     haltAt_[ch] = 0;
-    if (!Mix_Playing(ch - 1)) return;
+    if (!mix.Playing(ch - 1)) return;
     if (!started_[ch].empty()) started_[ch].back().stopped = true;
-    Mix_HaltChannel(ch - 1);
+    mix.HaltChannel(ch - 1);
   }
 
   // Halting before anything else also keeps Mix_PlayMusic and Mix_FreeMusic from waiting out a fade.
   void haltMusic() {
-    if (!Mix_PlayingMusic()) {
+    if (!mix.PlayingMusic()) {
       // A stream may have just ended by itself; halting then reports nothing.
-      Mix_HaltMusic();
+      mix.HaltMusic();
       return;
     }
     if (!started_[0].empty()) started_[0].back().stopped = true;
-    Mix_HaltMusic();
+    mix.HaltMusic();
   }
 
   static void release(Loaded& s) {
-    if (s.chunk) Mix_FreeChunk(s.chunk);
-    if (s.music) Mix_FreeMusic(s.music);
+    if (s.chunk) mix.FreeChunk(s.chunk);
+    if (s.music) mix.FreeMusic(s.music);
     s = {};
   }
 
@@ -385,13 +431,14 @@ class Mixer final : public Audio {
 
 }  // namespace
 
-std::unique_ptr<Audio> makeMixerAudio() {
+std::unique_ptr<Audio> makeMixerAudio(std::string& why) {
   if (openBoard.load(std::memory_order_acquire)) {
-    diag("Audio: a mixer is already open");
+    why = "a mixer is already open";
     return nullptr;
   }
+  if (!loadMixerLibrary(why)) return nullptr;
   auto mixer = std::make_unique<Mixer>();
-  if (!mixer->open()) return nullptr;
+  if (!mixer->open(why)) return nullptr;
   return mixer;
 }
 

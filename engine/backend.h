@@ -30,6 +30,9 @@ struct EngineConfig {
   // Documents folder, language and platform overrides, and whether web addresses really open.
   DeviceOptions device;
   PainterKind painter = PainterKind::automatic;
+  // Pictures (paths as loadBitmap takes them) that the first frames need: decoded on worker threads
+  // from the start, while the window opens, and handed to loadBitmap when it asks for them.
+  std::vector<std::string> earlyPictures;
 };
 
 class Backend {

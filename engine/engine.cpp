@@ -63,21 +63,34 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   stage_->name = "stage";
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) diag(std::string("Cannot start SDL: ") + SDL_GetError());
+  // SDL works out the CPU's features on first use, and two threads doing that at once can leave SSE2
+  // out for good: surfaces then blit the slow way and no sound converts (every mono effect fails as
+  // "Unrecognized audio format"). Asked here, before the threads that decode pictures and open the
+  // sound device.
+  SDL_HasSSE2();
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   resourceDir_ = findResourceDir();
+  decodeEarlyPictures();
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
-  if (!backend_->headless()) audio_ = makeMixerAudio();
-  if (!audio_) {
-    // Without a sound device the game runs silent, with the same timing of sounds and their ends.
-    auto r = makeRecordingAudio([this] { return now_; });
-    recorder_ = r.get();
-    audio_ = std::move(r);
-  }
+  // The device opens while the game starts; only after the window is up, so that no two threads start
+  // parts of SDL at once. Without one the game runs silent, with the same timing of sounds and their
+  // ends; headless there is no device to wait for.
+  std::function<std::unique_ptr<Audio>()> openDevice;
+  if (!backend_->headless())
+    openDevice = [] {
+      std::string why;
+      std::unique_ptr<Audio> mixer = makeMixerAudio(why);
+      if (!mixer) diag("Audio: no sound device (" + why + "); the game runs silent");
+      return mixer;
+    };
+  audio_ = makeDeferredAudio(std::move(openDevice), [this] { return makeRecordingAudio([this] { return now_; }); });
 }
 
 Engine::~Engine() {
+  for (auto& w : earlyWorkers_) w.join();
+  early_.clear();
   // Everything that may hold textures or run callbacks goes before the backend and SDL.
   http_.cancelAll();
   transitions_.cancelAll();
@@ -86,7 +99,6 @@ Engine::~Engine() {
   pumps_.clear();
   stage_->removeSelf();
   stage_.reset();
-  recorder_ = nullptr;
   audio_.reset();
   bitmaps_.clear();
   fonts_.reset();
@@ -105,11 +117,37 @@ std::string Engine::resourcePath(const std::string& relative) const {
   return resourceDir_ + relative;
 }
 
+// A couple of workers, each decoding its share in the order given: the pictures are few, and the
+// window's opening on the main thread spends much of its time waiting for the display.
+void Engine::decodeEarlyPictures() {
+  constexpr size_t kWorkers = 2;
+  std::vector<std::vector<std::pair<std::string, std::promise<BitmapPtr>>>> shares(kWorkers);
+  for (size_t i = 0; i < config_.earlyPictures.size(); ++i) {
+    const std::string full = resourcePath(config_.earlyPictures[i]);
+    if (early_.contains(full)) continue;
+    std::promise<BitmapPtr> decoded;
+    early_[full] = decoded.get_future().share();
+    shares[i % kWorkers].emplace_back(full, std::move(decoded));
+  }
+  for (auto& share : shares) {
+    if (share.empty()) continue;
+    earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
+      for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
+    });
+  }
+}
+
 BitmapPtr Engine::loadBitmap(const std::string& path) {
   const std::string full = resourcePath(path);
   auto it = bitmaps_.find(full);
   if (it != bitmaps_.end()) return it->second;
-  BitmapPtr b = Bitmap::load(full);
+  BitmapPtr b;
+  if (auto e = early_.find(full); e != early_.end()) {
+    b = e->second.get();
+    early_.erase(e);
+  } else {
+    b = Bitmap::load(full);
+  }
   // Failures are not remembered, so a file that appears later can still be read.
   if (!b) return b;
   bitmaps_[full] = b;

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio.h"
@@ -59,10 +61,13 @@ class Engine {
   Timers& timers() { return timers_; }
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
-  // Sound: SDL_mixer in a window; headless (or without a sound device) a recorder on the frame clock.
+  // Sound: SDL_mixer in a window, its device opened on a thread and taken over by a later frame;
+  // headless (or without a sound device) a recorder on the frame clock.
   Audio& audio() { return *audio_; }
-  // The recorder when sound is recorded rather than played, else nullptr.
-  RecordingAudio* audioRecorder() { return recorder_; }
+  // The recorder when sound is recorded rather than played, else nullptr (also while the device opens).
+  RecordingAudio* audioRecorder() { return audio_->recorder(); }
+  // Waits until the sound device is open (or known to be missing) and taken over.
+  void waitForAudio() { audio_->waitReady(); }
   // HTTP requests; their replies arrive between frames.
   Http& http() { return http_; }
   // Documents folder, language, platform, browser, status bar, random numbers.
@@ -81,9 +86,12 @@ class Engine {
   void setResourceDir(std::string dir);
   std::string resourcePath(const std::string& relative) const;
 
-  // A picture from the resource folder (or an absolute path), read once and shared.
+  // A picture from the resource folder (or an absolute path), read once and shared. One of the
+  // early pictures waits, when it must, for its worker to finish it.
   BitmapPtr loadBitmap(const std::string& path);
   void forgetBitmaps() { bitmaps_.clear(); }
+  // Early pictures (EngineConfig::earlyPictures) that nobody has asked for yet.
+  size_t earlyPicturesWaiting() const { return early_.size(); }
 
   ListenerId addFrameListener(FrameListener l);
   void removeFrameListener(ListenerId id);
@@ -113,6 +121,7 @@ class Engine {
  private:
   void render();
   void dispatchKey(const KeyEvent& e);
+  void decodeEarlyPictures();
   static Engine* current_;
   std::unique_ptr<Backend> backend_;
   EngineConfig config_;
@@ -123,10 +132,12 @@ class Engine {
   Timers timers_;
   Input input_;
   std::unique_ptr<Fonts> fonts_;
-  std::unique_ptr<Audio> audio_;
-  RecordingAudio* recorder_ = nullptr;
+  std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
   std::map<std::string, BitmapPtr> bitmaps_;
+  // The early pictures not yet asked for, by full path, and their workers.
+  std::map<std::string, std::shared_future<BitmapPtr>> early_;
+  std::vector<std::thread> earlyWorkers_;
   std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
   std::vector<std::pair<ListenerId, std::function<void()>>> pumps_;
   ListenerId nextListener_ = 1;

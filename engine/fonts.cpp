@@ -33,9 +33,15 @@ std::string Fonts::fileFor(const std::string& name) {
   return (!f.empty() && f[0] == '/') ? f : folder_ + f;
 }
 
+namespace {
+
+int pointSize(const TextStyle& style) { return std::max(1, int(std::lround(style.size))); }
+
+}  // namespace
+
 TTF_Font* Fonts::open(const TextStyle& style) {
   const std::string file = fileFor(style.font);
-  const int size = std::max(1, int(std::lround(style.size)));
+  const int size = pointSize(style);
   auto key = std::make_pair(file, size);
   auto it = open_.find(key);
   if (it != open_.end()) return it->second;
@@ -86,8 +92,34 @@ void stamp(Bitmap& dst, const SDL_Surface* src, int dx, int dy, Color c) {
 
 }  // namespace
 
+Fonts::Rendering Fonts::renderingOf(const std::string& text, const std::string& file, int size,
+                                    const TextStyle& style) {
+  Rendering r{text, file, size, style.wrapWidth, style.wrapWidth > 0 ? style.align : TextAlign::left, style.embossed};
+  if (style.embossed) {
+    int i = 0;
+    for (const Color& c : {style.color, style.highlight, style.shadow})
+      for (float v : {c.r, c.g, c.b, c.a}) r.colors[size_t(i++)] = v;
+  }
+  return r;
+}
+
 BitmapPtr Fonts::render(const std::string& text, const TextStyle& style) {
   if (text.empty()) return nullptr;
+  const Rendering key = renderingOf(text, fileFor(style.font), pointSize(style), style);
+  if (auto it = rendered_.find(key); it != rendered_.end())
+    if (BitmapPtr shared = it->second.lock()) return shared;
+  BitmapPtr out = renderAfresh(text, style);
+  if (!out) return out;
+  rendered_[key] = out;
+  // Now and then the entries whose bitmaps have gone are swept out.
+  if (rendered_.size() >= 2 * renderedAtSweep_ + 64) {
+    std::erase_if(rendered_, [](const auto& entry) { return entry.second.expired(); });
+    renderedAtSweep_ = rendered_.size();
+  }
+  return out;
+}
+
+BitmapPtr Fonts::renderAfresh(const std::string& text, const TextStyle& style) {
   TTF_Font* f = open(style);
   if (!f) return nullptr;
   const SDL_Color white{255, 255, 255, 255};

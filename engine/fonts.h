@@ -2,7 +2,10 @@
 // per size and kept for the engine's life.
 #pragma once
 
+#include <array>
+#include <compare>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,7 +33,8 @@ class Fonts {
   std::string fileFor(const std::string& name);
 
   // White text (embossed texts in their own colours) as a bitmap; nullptr for an empty text or when
-  // the font cannot be opened.
+  // the font cannot be opened. Texts that would come out alike share one bitmap (an outlined text is
+  // a dozen copies of one text in different tints), so it must not be drawn on.
   BitmapPtr render(const std::string& text, const TextStyle& style);
   // Width in units of one line of text, as drawn.
   double measure(const std::string& text, const TextStyle& style);
@@ -38,10 +42,27 @@ class Fonts {
 
  private:
   TTF_Font* open(const TextStyle& style);
+  BitmapPtr renderAfresh(const std::string& text, const TextStyle& style);
   std::string folder_;
   std::map<std::string, std::string> files_;
   std::map<std::pair<std::string, int>, TTF_Font*> open_;
   std::map<std::string, bool> warned_;
+
+  // What decides the pixels of a rendered text.
+  struct Rendering {
+    std::string text, file;
+    int size = 0;
+    double wrapWidth = 0;
+    TextAlign align = TextAlign::left;
+    bool embossed = false;
+    // The three colours of an embossed text; a plain one is white whatever its tint.
+    std::array<float, 12> colors{};
+    auto operator<=>(const Rendering&) const = default;
+  };
+  static Rendering renderingOf(const std::string& text, const std::string& file, int size, const TextStyle& style);
+  // Held weakly: a bitmap goes with the last text that shows it.
+  std::map<Rendering, std::weak_ptr<Bitmap>> rendered_;
+  size_t renderedAtSweep_ = 0;
 };
 
 }  // namespace kx

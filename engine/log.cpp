@@ -14,8 +14,9 @@ bool diagnosticsEnabled() { return enabled; }
 
 void diag(const std::string& line) {
   if (!enabled) return;
-  std::fputs(line.c_str(), stderr);
-  std::fputc('\n', stderr);
+  // One write, so that a line said on another thread (the sound device's) stays whole.
+  const std::string whole = line + '\n';
+  std::fputs(whole.c_str(), stderr);
 }
 
 }  // namespace kx

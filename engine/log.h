@@ -7,7 +7,7 @@ namespace kx {
 
 void setDiagnosticsEnabled(bool on);
 bool diagnosticsEnabled();
-// Prints one line to standard error when diagnostics are on.
+// Prints one line to standard error when diagnostics are on; safe from any thread.
 void diag(const std::string& line);
 
 }  // namespace kx

@@ -1,6 +1,10 @@
 #include "engine/raster.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/painter_cpu.h"
 
 namespace kx {
 
@@ -13,13 +17,6 @@ Color lerp(const Color& a, const Color& b, double t) {
 
 double wrap01(double v) { return v - std::floor(v); }
 
-// Signed distance from a point to a rounded rectangle centred at the origin (negative inside).
-double roundedRectDistance(double px, double py, double halfW, double halfH, double r) {
-  const double qx = std::abs(px) - (halfW - r), qy = std::abs(py) - (halfH - r);
-  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
-  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
-}
-
 // Source-over of straight-alpha colours.
 Color over(const Color& src, const Color& dst) {
   const float a = src.a + dst.a * (1 - src.a);
@@ -28,54 +25,245 @@ Color over(const Color& src, const Color& dst) {
   return {ch(src.r, dst.r), ch(src.g, dst.g), ch(src.b, dst.b), a};
 }
 
-uint32_t toArgb(const Color& c) {
-  auto b = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return packArgb(b(c.a), b(c.r), b(c.g), b(c.b));
+// 0..1 to 0..255, rounded half away from zero as std::lround does, without its cost: a float below
+// 2^23 less its whole part is exact.
+uint8_t toByte(float v) {
+  const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+  const int whole = int(x);
+  const int up = x - float(whole) >= 0.5f;
+  return uint8_t(whole + up);
 }
+
+uint32_t toArgb(const Color& c) { return packArgb(toByte(c.a), toByte(c.r), toByte(c.g), toByte(c.b)); }
 
 Color fromArgb(uint32_t v) {
   return {((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, (v >> 24) / 255.0f};
 }
 
+bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// [SECTION] The fills' colours over a grid of pixel centres
+//
+// Every fill is worked out at (u, v) in units from the shape's top-left corner of a w × h shape, and
+// every formula splits into a part of u, a part of v and what joins them. A grid takes the columns'
+// u once (columns()), then gives each row's colours by column index (row(v)(i)): what depends on u
+// alone is computed once per column, on v alone once per row, always by the same operations as at
+// one point, so the colours are the same to the bit as fillColorAt's.
+
+struct NoFillGrid {
+  void columns(const std::vector<double>&) {}
+  auto row(double) const {
+    return [](int) { return Color{0, 0, 0, 0}; };
+  }
+};
+
+struct SolidGrid {
+  Color color;
+  void columns(const std::vector<double>&) {}
+  auto row(double) const {
+    return [c = color](int) { return c; };
+  }
+};
+
+// From one colour to the other: along the columns the colour is one per column, down the rows one per row.
+struct GradientGrid {
+  const GradientFill& g;
+  double w, h;
+  std::vector<Color> byColumn;  // for "right" and "left"
+  bool across() const { return g.direction == "right" || g.direction == "left"; }
+  void columns(const std::vector<double>& us) {
+    if (!across()) return;
+    byColumn.clear();
+    for (double u : us) byColumn.push_back(lerp(g.from, g.to, g.direction == "right" ? u / w : 1 - u / w));
+  }
+  auto row(double v) const {
+    const Color c = across() ? Color{} : lerp(g.from, g.to, g.direction == "up" ? 1 - v / h : v / h);
+    return [this, c, across = across()](int i) { return across ? byColumn[size_t(i)] : c; };
+  }
+};
+
+// Bands along u·cos + v·sin of the angle.
+struct StripeGrid {
+  const StripeFill& st;
+  double cs, sn, firstEnd, gapEnd, secondEnd, total;
+  std::vector<double> uPart;
+  explicit StripeGrid(const StripeFill& s)
+      : st(s),
+        cs(std::cos(s.angle * M_PI / 180.0)),
+        sn(std::sin(s.angle * M_PI / 180.0)),
+        firstEnd(s.periods[0]),
+        gapEnd(s.periods[0] + s.periods[1]),
+        secondEnd(s.periods[0] + s.periods[1] + s.periods[2]),
+        total(s.periods[0] + s.periods[1] + s.periods[2] + s.periods[3]) {}
+  void columns(const std::vector<double>& us) {
+    uPart.clear();
+    for (double u : us) uPart.push_back(u * cs);
+  }
+  auto row(double v) const {
+    const Color off{st.color.r, st.color.g, st.color.b, 0};
+    return [this, vPart = v * sn, off](int i) {
+      if (total <= 0) return Color{0, 0, 0, 0};
+      const double along = uPart[size_t(i)] + vPart;
+      const double m = along - std::floor(along / total) * total;
+      const bool on = m < firstEnd || (m >= gapEnd && m < secondEnd);
+      return on ? st.color : off;
+    };
+  }
+};
+
+// Rings by the distance from the centre, the circle stretched by the aspect.
+struct RadialGrid {
+  const RadialFill& r;
+  double w, h, aspect, span;
+  std::vector<double> xSquared;
+  RadialGrid(const RadialFill& f, double w_, double h_)
+      : r(f), w(w_), h(h_), aspect(f.aspect > 0 ? f.aspect : 1), span(f.outerRadius - f.innerRadius) {}
+  void columns(const std::vector<double>& us) {
+    xSquared.clear();
+    for (double u : us) {
+      const double fx = (u / w - r.centerX) / aspect;
+      xSquared.push_back(fx * fx);
+    }
+  }
+  auto row(double v) const {
+    const double fy = v / h - r.centerY;
+    return [this, ySquared = fy * fy](int i) {
+      const double d = std::sqrt(xSquared[size_t(i)] + ySquared);
+      const double t = span <= 0 ? (d >= r.outerRadius ? 1 : 0) : (d - r.innerRadius) / span;
+      return lerp(r.inner, r.outer, t);
+    };
+  }
+};
+
+// A picture repeated: the texel's column depends on u alone, its row on v alone.
+struct TextureGrid {
+  const TextureFill& tf;
+  Bounds fr;
+  double tw, th;
+  std::vector<int> texelX;
+  TextureGrid(const TextureFill& f, double w, double h)
+      : tf(f),
+        fr(!f.bitmap            ? Bounds{}
+           : f.frame.empty() ? Bounds{0, 0, double(f.bitmap->width()), double(f.bitmap->height())}
+                             : f.frame),
+        tw(std::max(1e-6, w * f.scaleX)),
+        th(std::max(1e-6, h * f.scaleY)) {}
+  void columns(const std::vector<double>& us) {
+    texelX.clear();
+    for (double u : us) texelX.push_back(int(fr.xMin + wrap01(u / tw - tf.offsetX) * fr.width()));
+  }
+  auto row(double v) const {
+    const int y = int(fr.yMin + wrap01(v / th - tf.offsetY) * fr.height());
+    return [this, y](int i) { return tf.bitmap ? fromArgb(tf.bitmap->pixel(texelX[size_t(i)], y)) : Color{0, 0, 0, 0}; };
+  }
+};
+
+NoFillGrid gridOf(const std::monostate&, double, double) { return {}; }
+SolidGrid gridOf(const SolidFill& s, double, double) { return {s.color}; }
+GradientGrid gridOf(const GradientFill& g, double w, double h) { return {g, w, h, {}}; }
+StripeGrid gridOf(const StripeFill& s, double, double) { return StripeGrid(s); }
+RadialGrid gridOf(const RadialFill& r, double w, double h) { return RadialGrid(r, w, h); }
+TextureGrid gridOf(const TextureFill& t, double w, double h) { return TextureGrid(t, w, h); }
+
+// Calls fn with the fill's grid.
+template <class Fn>
+decltype(auto) withGrid(const Fill& fill, double w, double h, Fn&& fn) {
+  return std::visit([&](const auto& f) -> decltype(auto) { return fn(gridOf(f, w, h)); }, fill);
+}
+
+// The signed distance from pixel centres to a w × h rectangle with corner radius r (negative inside),
+// by the same split into columns and rows.
+struct DistanceGrid {
+  double halfW, halfH, r;
+  std::vector<double> qx, oxSquared;
+  void columns(const std::vector<double>& us) {
+    for (double u : us) {
+      qx.push_back(std::abs(u - halfW) - (halfW - r));
+      const double ox = std::max(qx.back(), 0.0);
+      oxSquared.push_back(ox * ox);
+    }
+  }
+  auto row(double v) const {
+    const double qy = std::abs(v - halfH) - (halfH - r), oy = std::max(qy, 0.0);
+    return [this, qy, oySquared = oy * oy](int i) {
+      return std::sqrt(oxSquared[size_t(i)] + oySquared) + std::min(std::max(qx[size_t(i)], qy), 0.0) - r;
+    };
+  }
+};
+
+template <class Grid>
+void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasFill, const Grid& fillGrid,
+                const DistanceGrid& distance, double strokeReach, double sw, Color stroke) {
+  // Neighbouring pixels are often of one colour: its packing is reused.
+  Color last{0, 0, 0, 0};
+  uint32_t lastArgb = 0;
+  for (int j = firstRow; j < endRow; ++j) {
+    const double v = originY + j + 0.5;
+    const auto fillAt = fillGrid.row(v);
+    const auto distanceAt = distance.row(v);
+    uint32_t* row = out.pixels() + size_t(j) * out.pitchPixels();
+    for (int i = 0; i < out.width(); ++i) {
+      const double dist = distanceAt(i);
+      Color c{0, 0, 0, 0};
+      if (hasFill) {
+        const double cover = std::clamp(0.5 - dist, 0.0, 1.0);
+        if (cover > 0) {
+          c = fillAt(i);
+          c.a *= float(cover);
+        }
+      }
+      if (sw > 0) {
+        const double cover = std::clamp(strokeReach - std::abs(dist), 0.0, 1.0);
+        if (cover > 0) c = over({stroke.r, stroke.g, stroke.b, stroke.a * float(cover)}, c);
+      }
+      if (!(c.a > 0)) {
+        row[i] = 0;
+        continue;
+      }
+      if (!sameColor(c, last)) {
+        last = c;
+        lastArgb = toArgb(c);
+      }
+      row[i] = lastArgb;
+    }
+  }
+}
+
+// A shape this large is rasterised in bands on several threads (a full-screen one costs tens of
+// milliseconds on one); every pixel comes out the same either way.
+constexpr int64_t kPixelsForThreads = 1 << 18;
+constexpr int kMaxRasterThreads = 4;
+
+template <class Grid>
+void rasterPixels(Bitmap& out, double originX, double originY, double w, double h, double r, bool hasFill,
+                  Grid& fillGrid, double sw, Color stroke) {
+  std::vector<double> us(size_t(out.width()));
+  for (int i = 0; i < out.width(); ++i) us[size_t(i)] = originX + i + 0.5;
+  fillGrid.columns(us);
+  DistanceGrid distance{w / 2, h / 2, r, {}, {}};
+  distance.columns(us);
+  const double strokeReach = sw / 2 + 0.5;
+  const auto band = [&](int firstRow, int endRow) {
+    rasterRows(out, firstRow, endRow, originY, hasFill, fillGrid, distance, strokeReach, sw, stroke);
+  };
+  const int threads = int64_t(out.width()) * out.height() < kPixelsForThreads
+                          ? 1
+                          : std::min(kMaxRasterThreads, CpuPainter::usableCpus());
+  std::vector<std::thread> helpers;
+  const int rowsEach = (out.height() + threads - 1) / threads;
+  for (int t = 1; t < threads; ++t)
+    helpers.emplace_back(band, std::min(out.height(), t * rowsEach), std::min(out.height(), (t + 1) * rowsEach));
+  band(0, std::min(out.height(), rowsEach));
+  for (auto& helper : helpers) helper.join();
+}
+
 }  // namespace
 
 Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
-  if (const auto* s = std::get_if<SolidFill>(&fill)) return s->color;
-  if (const auto* g = std::get_if<GradientFill>(&fill)) {
-    double t = 0;
-    if (g->direction == "up") t = 1 - v / h;
-    else if (g->direction == "right") t = u / w;
-    else if (g->direction == "left") t = 1 - u / w;
-    else t = v / h;
-    return lerp(g->from, g->to, t);
-  }
-  if (const auto* st = std::get_if<StripeFill>(&fill)) {
-    const double rad = st->angle * M_PI / 180.0;
-    const double along = u * std::cos(rad) + v * std::sin(rad);
-    const double* p = st->periods;
-    const double total = p[0] + p[1] + p[2] + p[3];
-    if (total <= 0) return {0, 0, 0, 0};
-    const double m = along - std::floor(along / total) * total;
-    const bool on = m < p[0] || (m >= p[0] + p[1] && m < p[0] + p[1] + p[2]);
-    return on ? st->color : Color{st->color.r, st->color.g, st->color.b, 0};
-  }
-  if (const auto* r = std::get_if<RadialFill>(&fill)) {
-    const double fx = (u / w - r->centerX) / (r->aspect > 0 ? r->aspect : 1), fy = v / h - r->centerY;
-    const double d = std::sqrt(fx * fx + fy * fy);
-    const double span = r->outerRadius - r->innerRadius;
-    const double t = span <= 0 ? (d >= r->outerRadius ? 1 : 0) : (d - r->innerRadius) / span;
-    return lerp(r->inner, r->outer, t);
-  }
-  if (const auto* tf = std::get_if<TextureFill>(&fill)) {
-    if (!tf->bitmap) return {0, 0, 0, 0};
-    const Bounds fr = tf->frame.empty() ? Bounds{0, 0, double(tf->bitmap->width()), double(tf->bitmap->height())}
-                                        : tf->frame;
-    const double tw = std::max(1e-6, w * tf->scaleX), th = std::max(1e-6, h * tf->scaleY);
-    const double fu = wrap01(u / tw - tf->offsetX), fv = wrap01(v / th - tf->offsetY);
-    const int px = int(fr.xMin + fu * fr.width()), py = int(fr.yMin + fv * fr.height());
-    return fromArgb(tf->bitmap->pixel(px, py));
-  }
-  return {0, 0, 0, 0};
+  return withGrid(fill, w, h, [&](auto grid) {
+    grid.columns({u});
+    return grid.row(v)(0);
+  });
 }
 
 ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
@@ -87,29 +275,10 @@ ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, dou
   out.bitmap = Bitmap::create(pw, ph);
   if (!out.bitmap) return out;
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
-  uint32_t* px = out.bitmap->pixels();
-  const int pitch = out.bitmap->pitchPixels();
   const bool hasFill = !std::holds_alternative<std::monostate>(fill);
-  for (int j = 0; j < ph; ++j) {
-    for (int i = 0; i < pw; ++i) {
-      // Pixel centre in units from the shape's top-left corner.
-      const double u = out.originX + i + 0.5, v = out.originY + j + 0.5;
-      const double dist = roundedRectDistance(u - w / 2, v - h / 2, w / 2, h / 2, r);
-      Color c{0, 0, 0, 0};
-      if (hasFill) {
-        const double cover = std::clamp(0.5 - dist, 0.0, 1.0);
-        if (cover > 0) {
-          c = fillColorAt(fill, u, v, w, h);
-          c.a *= float(cover);
-        }
-      }
-      if (sw > 0) {
-        const double cover = std::clamp(sw / 2 + 0.5 - std::abs(dist), 0.0, 1.0);
-        if (cover > 0) c = over({stroke.r, stroke.g, stroke.b, stroke.a * float(cover)}, c);
-      }
-      px[j * pitch + i] = c.a > 0 ? toArgb(c) : 0;
-    }
-  }
+  withGrid(fill, w, h, [&](auto grid) {
+    rasterPixels(*out.bitmap, out.originX, out.originY, w, h, r, hasFill, grid, sw, stroke);
+  });
   out.bitmap->changed();
   return out;
 }

@@ -1,7 +1,8 @@
 # Two Debian packages from the install components: korvalux (the game) and korvalux-server.
 #   cmake --build BUILD --target package     (or: cd BUILD && cpack -G DEB)
 # Their library dependencies come from dpkg-shlibdeps; the game adds the font packages whose files
-# its fonts/ links point to.
+# its fonts/ links point to, and the libraries it loads at run time rather than links, which
+# dpkg-shlibdeps cannot see (at the versions that have every function it takes from them).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvalux)
 set(CPACK_PACKAGE_VENDOR Korvalux)
@@ -26,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_COMPONENT_GAME_DISPLAY_NAME "Korvalux")
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME korvalux)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-string(REPLACE ";" ", " CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${KX_FONT_PACKAGES}")
+set(KX_LOADED_LIBRARY_PACKAGES "libsdl2-mixer-2.0-0 (>= 2.6.0)")
+string(REPLACE ";" ", " CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${KX_FONT_PACKAGES};${KX_LOADED_LIBRARY_PACKAGES}")
 # Opens the makers' web site and the news links in the browser.
 set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_GAME_DESCRIPTION "falling-blocks puzzle game with an online leaderboard

@@ -34,6 +34,12 @@ std::optional<Theme> themeModule(const std::string& name, const ThemeMetrics& m)
   return std::nullopt;
 }
 
+std::vector<std::string> themeSheetFiles(const std::string& name) {
+  const std::optional<Theme> theme = themeModule(name, ThemeMetrics{});
+  if (!theme) return {};
+  return {theme->widgetGraphics, theme->iconGraphics};
+}
+
 namespace {
 
 // A picture through the engine's cache; without an engine, straight from the file.

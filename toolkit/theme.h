@@ -87,5 +87,7 @@ struct Theme {
 Theme theme_1(const ThemeMetrics& m);
 // The theme of that name, or nothing for a name no theme module has.
 std::optional<Theme> themeModule(const std::string& name, const ThemeMetrics& m);
+// The sheets LoadTheme reads for that theme, file names in its folder, in the order it reads them.
+std::vector<std::string> themeSheetFiles(const std::string& name);
 
 }  // namespace kx

@@ -1,7 +1,7 @@
 // Audio: channel choice and reservation, ends after the real duration, the order of end notices, the
 // stream on channel 1, volumes and fades, freed handles and bad files — on the recorder, whose clock
 // the tests drive — and once on SDL_mixer with the dummy driver, which plays in real time; the decoded
-// bytes both hold.
+// bytes both hold; what the audio keeps while its device opens on a thread, and how it hands it over.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -410,21 +411,205 @@ TEST_F(RecorderTest, BadFilesAndChannelsGiveADiagnosticAndNothingElse) {
   EXPECT_TRUE(audio->plays().empty());
 }
 
+// [SECTION] The device opened on a thread
+
+// A device that opens when the test lets it: a recorder stands in for it, so that what reaches the device
+// can be read. The silent audio is a recorder too, told apart by which pointer is set.
+class DeferredTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  double now = 0;
+  std::promise<void> letOpen;
+  bool deviceMissing = false;
+  RecordingAudio* device = nullptr;
+  RecordingAudio* silent = nullptr;
+  std::unique_ptr<DeferredAudio> audio = makeDeferredAudio(
+      [this, opened = letOpen.get_future().share()]() -> std::unique_ptr<Audio> {
+        opened.wait();
+        if (deviceMissing) return nullptr;
+        auto r = makeRecordingAudio([this] { return now; });
+        device = r.get();
+        return r;
+      },
+      [this] {
+        auto r = makeRecordingAudio([this] { return now; });
+        silent = r.get();
+        return r;
+      });
+  std::string effectPath = writeWav(dir.file("effect.wav"), 100);
+  std::string musicPath = writeWav(dir.file("music.wav"), 500);
+  std::vector<AudioEnd> ends;
+
+  ~DeferredTest() override {
+    // The opening thread must not wait for ever when a test fails before letting it open.
+    if (!audio->ready()) letOpen.set_value();
+  }
+  AudioEndListener note() {
+    return [this](const AudioEnd& e) { ends.push_back(e); };
+  }
+  // Lets the device open and pumps, as the frames do, until it has taken over.
+  void open() {
+    letOpen.set_value();
+    for (int i = 0; i < 1000 && !audio->ready(); ++i) {
+      audio->pump();
+      if (!audio->ready()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(audio->ready());
+  }
+};
+
+TEST_F(DeferredTest, KeepsWhatIsAskedUntilTheDeviceTakesOver) {
+  const SoundHandle effect = audio->loadSound(effectPath);
+  const SoundHandle music = audio->loadStream(musicPath);
+  ASSERT_TRUE(effect && music);
+  EXPECT_DOUBLE_EQ(audio->duration(effect), 100) << "known from the file before anything decodes it";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(audio->loadSound(dir.file("missing.wav")));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.wav"), std::string::npos);
+  EXPECT_EQ(audio->reserveChannels(1), 1);
+  audio->setVolume(1, 0.4);
+  audio->setVolume(3, 0.7);
+
+  EXPECT_EQ(audio->play(effect, {.onComplete = note()}), 0) << "an effect before the device is not heard";
+  EXPECT_EQ(audio->play(music, {.loops = -1, .fadeIn = 200, .onComplete = note()}), 1);
+  EXPECT_TRUE(audio->isPlaying(1)) << "the stream waits on channel 1";
+  EXPECT_EQ(audio->freeChannels(), 31);
+  EXPECT_FALSE(audio->ready());
+  EXPECT_EQ(device, nullptr);
+
+  now = 1000;
+  open();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(silent, nullptr);
+  EXPECT_EQ(audio->recorder(), nullptr) << "a device that plays records nothing";
+  EXPECT_EQ(audio->reservedChannels(), 1);
+  EXPECT_DOUBLE_EQ(audio->volume(3), 0.7);
+  EXPECT_TRUE(audio->isLoaded(effect));
+  ASSERT_EQ(device->plays().size(), 1u) << "the waiting stream starts, the effect does not";
+  const PlayRecord& started = device->plays()[0];
+  EXPECT_EQ(started.path, musicPath);
+  EXPECT_EQ(started.channel, 1);
+  EXPECT_EQ(started.loops, -1);
+  EXPECT_DOUBLE_EQ(started.volume, 0.4);
+  EXPECT_DOUBLE_EQ(started.fadeIn, 200);
+  EXPECT_DOUBLE_EQ(started.time, 1000);
+
+  // The handles given out before go on meaning the same sounds, and ends are told by them.
+  EXPECT_EQ(audio->play(effect, {.onComplete = note()}), 2);
+  now = 1050;
+  audio->stop(1);
+  now = 1100;
+  audio->pump();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].sound, music);
+  EXPECT_FALSE(ends[0].completed);
+  EXPECT_EQ(ends[1].sound, effect);
+  EXPECT_TRUE(ends[1].completed);
+  audio->freeSound(effect);
+  EXPECT_FALSE(audio->isLoaded(effect));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(audio->play(effect), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("freed"), std::string::npos);
+
+  // Sounds loaded now are the device's own.
+  const SoundHandle later = audio->loadSound(effectPath);
+  EXPECT_EQ(audio->play(later), 2);
+  EXPECT_EQ(device->plays().back().sound, later);
+}
+
+TEST_F(DeferredTest, AWaitingStreamThatIsCalledOffNeverStarts) {
+  struct Case {
+    const char* what;
+    std::function<void(Audio&, SoundHandle music, SoundHandle effect)> callOff;
+  } cases[] = {
+      {"stopped", [](Audio& a, SoundHandle, SoundHandle) { a.stop(1); }},
+      {"every channel stopped", [](Audio& a, SoundHandle, SoundHandle) { a.stop(0); }},
+      {"faded out", [](Audio& a, SoundHandle, SoundHandle) { a.fadeOut(1, 300); }},
+      {"freed", [](Audio& a, SoundHandle music, SoundHandle) { a.freeSound(music); }},
+      {"an effect asked for on channel 1", [](Audio& a, SoundHandle, SoundHandle e) { a.play(e, {.channel = 1}); }},
+  };
+  const SoundHandle effect = audio->loadSound(effectPath);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ends.clear();
+    const SoundHandle music = audio->loadStream(musicPath);
+    ASSERT_EQ(audio->play(music, {.onComplete = note()}), 1);
+    c.callOff(*audio, music, effect);
+    EXPECT_FALSE(audio->isPlaying(1));
+    EXPECT_TRUE(ends.empty()) << "ends are told by pump()";
+    audio->pump();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].sound, music);
+    EXPECT_FALSE(ends[0].completed);
+    audio->freeSound(music);
+  }
+  // A second stream replaces the first, which ends.
+  ends.clear();
+  const SoundHandle first = audio->loadStream(musicPath), second = audio->loadStream(musicPath);
+  audio->play(first, {.onComplete = note()});
+  audio->play(second, {.onComplete = note()});
+  audio->pump();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].sound, first);
+
+  open();
+  ASSERT_EQ(device->plays().size(), 1u);
+  EXPECT_EQ(device->plays()[0].path, musicPath);
+  EXPECT_TRUE(audio->isPlaying(1)) << "only the second stream started";
+}
+
+TEST_F(DeferredTest, WithoutADeviceTheSilentRecorderTakesOver) {
+  deviceMissing = true;
+  const SoundHandle effect = audio->loadSound(effectPath);
+  const SoundHandle music = audio->loadStream(musicPath);
+  audio->setVolume(2, 0.25);
+  audio->play(music);
+  open();
+  EXPECT_EQ(device, nullptr);
+  ASSERT_NE(silent, nullptr);
+  EXPECT_EQ(audio->recorder(), silent);
+  EXPECT_STREQ(audio->name(), "recorder");
+  ASSERT_EQ(silent->plays().size(), 1u);
+  EXPECT_EQ(silent->plays()[0].path, musicPath);
+  EXPECT_EQ(audio->play(effect, {.channel = 2}), 2);
+  EXPECT_DOUBLE_EQ(silent->plays().back().volume, 0.25);
+  EXPECT_DOUBLE_EQ(audio->duration(effect), 100);
+}
+
+TEST(DeferredAudio, WithNothingToOpenTheRecorderIsThereAtOnceAndItsHandlesPassThrough) {
+  TempDir dir;
+  RecordingAudio* silent = nullptr;
+  auto audio = makeDeferredAudio(nullptr, [&] {
+    auto r = makeRecordingAudio([] { return 0.0; });
+    silent = r.get();
+    return r;
+  });
+  ASSERT_TRUE(audio->ready());
+  ASSERT_EQ(audio->recorder(), silent);
+  const SoundHandle effect = audio->loadSound(writeWav(dir.file("effect.wav"), 100));
+  EXPECT_EQ(audio->play(effect), 1);
+  ASSERT_EQ(silent->plays().size(), 1u);
+  EXPECT_EQ(silent->plays()[0].sound, effect) << "what the recorder keeps names the handles the game holds";
+}
+
 // [SECTION] SDL_mixer on the dummy driver
 
 class MixerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    mixer = makeMixerAudio();
-    ASSERT_TRUE(mixer);
+    std::string why;
+    mixer = makeMixerAudio(why);
+    ASSERT_TRUE(mixer) << why;
   }
   TempDir dir;
   std::unique_ptr<Audio> mixer;
 };
 
 TEST_F(MixerTest, PlaysAndDeliversTheEndOnTheMainThreadThroughPump) {
-  EXPECT_FALSE(makeMixerAudio()) << "one mixer at a time";
+  std::string why;
+  EXPECT_FALSE(makeMixerAudio(why)) << "one mixer at a time";
+  EXPECT_EQ(why, "a mixer is already open");
   const SoundHandle beep = mixer->loadSound(writeWav(dir.file("beep.wav"), 100));
   ASSERT_TRUE(beep);
   EXPECT_NEAR(mixer->duration(beep), 100, 1);

@@ -142,6 +142,42 @@ TEST_P(RenderTest, LoadedPicturesAreReadiedForThePainter) {
   std::remove(path.c_str());
 }
 
+// Pictures decoded ahead while the window opens come out as if loaded when asked for.
+TEST(EarlyPictures, AreThePicturesLoadedWhenAskedFor) {
+  const std::string dir = ::testing::TempDir();
+  const std::string square = dir + "kx-early-square.png", late = dir + "kx-early-late.png",
+                    unasked = dir + "kx-early-unasked.png";
+  std::remove(late.c_str());
+  auto picture = Bitmap::create(5, 3);
+  for (int i = 0; i < 15; ++i) picture->pixels()[(i / 5) * picture->pitchPixels() + i % 5] = 0xFF000000u | uint32_t(i * 4001);
+  picture->changed();
+  ASSERT_TRUE(picture->savePng(square));
+  ASSERT_TRUE(whiteSquare(2)->savePng(unasked));
+  EngineConfig cfg = withPainter(PainterKind::cpu);
+  cfg.earlyPictures = {square, late, unasked, square};
+  // A file missing at the start is said so (by its worker, whenever it gets there) and looked for
+  // again when asked for later.
+  testing::internal::CaptureStderr();
+  Engine engine{makeHeadlessBackend(), cfg};
+  EXPECT_FALSE(engine.loadBitmap(late));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(late), std::string::npos);
+
+  const BitmapPtr b = engine.loadBitmap(square);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->width(), 5);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(b->pixel(i % 5, i / 5), picture->pixel(i % 5, i / 5)) << i;
+  EXPECT_EQ(b->backendOwner, engine.backend().painter()) << "readied for the painter as any picture";
+  EXPECT_EQ(engine.loadBitmap(square), b) << "and kept like one";
+
+  ASSERT_TRUE(whiteSquare(4)->savePng(late));
+  const BitmapPtr appeared = engine.loadBitmap(late);
+  ASSERT_TRUE(appeared);
+  EXPECT_EQ(appeared->width(), 4);
+  std::remove(square.c_str());
+  std::remove(late.c_str());
+  std::remove(unasked.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
                          [](const auto& info) { return info.param == PainterKind::sdl ? "Sdl" : "Cpu"; });
 

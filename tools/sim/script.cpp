@@ -83,6 +83,8 @@ struct RunnerState {
     cfg.visibleHeight = setup.height;
     cfg.seed = setup.seed;
     cfg.painter = setup.painter;
+    // Decoded ahead as in the window game, so that the sim takes the same road to its pictures.
+    if (!setup.demo) cfg.earlyPictures = App::earlyPictures();
     cfg.device.language = setup.lang;
     cfg.device.platform = setup.platform;
     cfg.device.launchUrls = false;
