@@ -53,6 +53,24 @@ CpuPainter::Command scaledToBox(const CpuPainter::Command& c, int k, int w, int 
   return t;
 }
 
+// The draw made to take its pixels from a picture of w × h that starts at its pixel (x0, y0) and
+// whose pixels are k of the frame's wide.
+void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k) {
+  c.src = pixels;
+  c.pitch = w;
+  c.rowSpans = rowSpans;
+  c.a = c.d = 1.0 / k;
+  c.b = c.c = 0;
+  c.tx = -c.x0 / double(k);
+  c.ty = -c.y0 / double(k);
+  c.fx0 = c.fy0 = 0;
+  c.fx1 = w;
+  c.fy1 = h;
+  c.sx0 = c.sy0 = 0;
+  c.sx1 = w;
+  c.sy1 = h;
+}
+
 }  // namespace
 
 // A bilinear draw that was drawn the same way in the last frame is drawn texel for texel from its
@@ -89,20 +107,8 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
     it->id = ++lastId;
   }
   const bool untinted = c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256;
-  c.src = it->pixels.data();
+  drawFrom(c, it->pixels.data(), it->rowSpans.data(), w, h, 1);
   c.resampled = it->id;
-  c.pitch = w;
-  c.rowSpans = it->rowSpans.data();
-  c.a = c.d = 1;
-  c.b = c.c = 0;
-  c.tx = -c.x0;
-  c.ty = -c.y0;
-  c.fx0 = c.fy0 = 0;
-  c.fx1 = w;
-  c.fy1 = h;
-  c.sx0 = c.sy0 = 0;
-  c.sx1 = w;
-  c.sy1 = h;
   c.bilinear = false;
   // A turned picture leaves the corners of its box transparent: it is no longer opaque there.
   if (!c.straight) c.opaque = false;
@@ -146,20 +152,8 @@ bool CpuPainter::turnedGlowInTwo(Command& c) {
   }
   key = ((key ^ uint64_t(reinterpret_cast<uintptr_t>(c.bitmap))) * 0x100000001B3ull ^ c.version) | (uint64_t(1) << 63);
   // Then magnified k times: frame point X samples the small picture at (X − x0) / k.
-  c.src = g.pixels.data();
-  c.pitch = w;
-  c.rowSpans = g.rowSpans.data();
+  drawFrom(c, g.pixels.data(), g.rowSpans.data(), w, h, k);
   c.resampled = key;
-  c.a = c.d = 1.0 / k;
-  c.b = c.c = 0;
-  c.tx = -c.x0 / double(k);
-  c.ty = -c.y0 / double(k);
-  c.fx0 = c.fy0 = 0;
-  c.fx1 = w;
-  c.fy1 = h;
-  c.sx0 = c.sy0 = 0;
-  c.sx1 = w;
-  c.sy1 = h;
   c.straight = true;
   fitStraightBox(c);
   return c.x0 < c.x1 && c.y0 < c.y1;
