@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/loaded_library.h"
 #include "engine/log.h"
 
 namespace kx {
@@ -43,24 +44,17 @@ struct MixerLibrary {
 #undef KX_MIXER_POINTER
 };
 
-// Loaded once for the process and never unloaded; filled before any mixer exists.
+// Loaded once for the process; filled before any mixer exists.
 MixerLibrary mix;
 std::once_flag mixLoaded;
 std::string mixMissing;  // why it cannot be loaded, when it cannot
 
 bool loadMixerLibrary(std::string& why) {
   std::call_once(mixLoaded, [] {
-    void* lib = SDL_LoadObject(kMixerLibrary);
-    if (!lib) {
-      mixMissing = SDL_GetError();
-      return;
-    }
-#define KX_MIXER_LOAD(name)                                                                   \
-  mix.name = reinterpret_cast<decltype(mix.name)>(SDL_LoadFunction(lib, "Mix_" #name)); \
-  if (!mix.name) {                                                                        \
-    mixMissing = SDL_GetError();                                                          \
-    return;                                                                               \
-  }
+    void* lib = openLibrary(kMixerLibrary, mixMissing);
+    // The first function missing stops the loading, with its name in mixMissing.
+    bool whole = lib != nullptr;
+#define KX_MIXER_LOAD(name) whole = whole && takeLibraryFunction(lib, "Mix_" #name, mix.name, mixMissing);
     KX_MIXER_FUNCTIONS(KX_MIXER_LOAD)
 #undef KX_MIXER_LOAD
   });

@@ -10,12 +10,17 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "engine/loaded_library.h"
 #include "engine/log.h"
 #include "engine/temp_file.h"
 
@@ -78,6 +83,43 @@ void syncFolder(const std::string& dir) {
 // The longest the worker sleeps with nothing to do; libcurl's own timers and a wake-up cut it short.
 constexpr int kIdleWaitMs = 1000;
 
+// [SECTION] The library
+
+// libcurl is loaded by the first worker, not linked: with its TLS, SSH, LDAP and Kerberos libraries
+// it brings some thirty, whose loading would otherwise come before main on every start (~10 ms).
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// Every function of libcurl used here; the table below holds them as `curl.name`.
+#define KX_CURL_FUNCTIONS(X)                                                                                   \
+  X(global_init) X(global_cleanup) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup) \
+  X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(multi_poll)    \
+  X(multi_wakeup) X(multi_cleanup) X(slist_append) X(slist_free_all)
+
+struct CurlLibrary {
+#define KX_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
+  KX_CURL_FUNCTIONS(KX_CURL_POINTER)
+#undef KX_CURL_POINTER
+};
+
+// Loaded once for the process, on a worker; only workers call into it, and the main thread only
+// once a worker has published its multi handle.
+CurlLibrary curl;
+std::once_flag curlLoaded;
+std::string curlMissing;  // why it cannot be loaded, when it cannot
+
+bool loadCurlLibrary(std::string& why) {
+  std::call_once(curlLoaded, [] {
+    void* lib = openLibrary(kCurlLibrary, curlMissing);
+    // The first function missing stops the loading, with its name in curlMissing.
+    bool whole = lib != nullptr;
+#define KX_CURL_LOAD(name) whole = whole && takeLibraryFunction(lib, "curl_" #name, curl.name, curlMissing);
+    KX_CURL_FUNCTIONS(KX_CURL_LOAD)
+#undef KX_CURL_LOAD
+  });
+  why = curlMissing;
+  return curlMissing.empty();
+}
+
 }  // namespace
 
 // [SECTION] One transfer
@@ -96,6 +138,7 @@ struct Http::Transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   const std::atomic<uint64_t>* cancelBelow = nullptr;  // the worker's
+  std::vector<std::string> headerLines;  // "Name: value", made into `headers` by the worker
   curl_slist* headers = nullptr;
   std::string body;  // libcurl sends it in place, so it lives as long as the transfer
   char curlError[CURL_ERROR_SIZE] = {};
@@ -126,11 +169,11 @@ struct Http::Transfer {
   // download's.
   void close() {
     if (easy) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      curl.multi_remove_handle(multi, easy);
+      curl.easy_cleanup(easy);
       easy = nullptr;
     }
-    curl_slist_free_all(headers);
+    if (headers) curl.slist_free_all(headers);
     headers = nullptr;
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -163,36 +206,37 @@ struct Http::Transfer {
   std::string start(CURLM* m, const std::atomic<uint64_t>& cancelled) {
     multi = m;
     cancelBelow = &cancelled;
-    easy = curl_easy_init();
+    for (const std::string& line : headerLines) headers = curl.slist_append(headers, line.c_str());
+    easy = curl.easy_init();
     if (!easy) return "cannot make a libcurl transfer";
     CURL* e = easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Ending a transfer does not wait for a name lookup still in progress, so shutdown stays prompt.
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
+    curl.easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 10000L));
     // A stalled transfer (under 1 byte/s for 10 s) ends before the total time-out.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Korvalux/1.0");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
+    curl.easy_setopt(e, CURLOPT_USERAGENT, "Korvalux/1.0");
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, curlError);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, this);
     if (kind == Kind::post) {
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+      curl.easy_setopt(e, CURLOPT_POST, 1L);
+      curl.easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+      curl.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     } else {
-      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-      curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+      curl.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+      curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-      curl_easy_cleanup(e);
+    if (curl.multi_add_handle(multi, e) != CURLM_OK) {
+      curl.easy_cleanup(e);
       easy = nullptr;
       return "cannot queue the transfer";
     }
@@ -202,7 +246,7 @@ struct Http::Transfer {
   // On the worker, once libcurl is done with it: the outcome in `reply`, and a whole download in
   // its destination's place.
   void finish(CURLcode code) {
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
     const bool isDownload = kind == Kind::download;
     std::string error;
     if (overCap || code == CURLE_FILESIZE_EXCEEDED) {
@@ -210,7 +254,7 @@ struct Http::Transfer {
     } else if (writeErrno) {
       error = "cannot write " + tempPath + ": " + std::strerror(writeErrno);
     } else if (code != CURLE_OK) {
-      const std::string what = curlError[0] ? curlError : curl_easy_strerror(code);
+      const std::string what = curlError[0] ? curlError : curl.easy_strerror(code);
       error = code == CURLE_OPERATION_TIMEDOUT ? "timed out: " + what : what;
     } else if (isDownload && (reply.status < 200 || reply.status > 299)) {
       error = "HTTP status " + std::to_string(reply.status);
@@ -262,11 +306,12 @@ struct Http::Ended {
 
 // [SECTION] The worker
 
-// Owns the multi handle and every transfer that reached it. The main thread only hands transfers
-// over, raises `cancelBelow` and takes outcomes; it never waits for the mutex (try_lock), and the
-// worker holds it only to move things in and out of the queues below.
+// Owns libcurl, the multi handle and every transfer that reached it. The main thread only hands
+// transfers over, raises `cancelBelow` and takes outcomes; it never waits for the mutex (try_lock),
+// and the worker holds it only to move things in and out of the queues below.
 struct Http::Worker {
-  CURLM* multi = nullptr;
+  // Made by the worker once it has libcurl; null until then, and for good without libcurl.
+  std::atomic<CURLM*> multi{nullptr};
   std::thread thread;
   // Requests numbered below this are cancelled: the worker drops them (and their files) when it
   // next looks, and never puts a cancelled download in place. All of them when the client goes.
@@ -280,13 +325,58 @@ struct Http::Worker {
   // costs more of a frame than it can spare (2 ms for eight replies of 1 MiB).
   std::vector<Ended> spent;
   bool stopping = false;
+  // Without libcurl the worker waits on this for requests to refuse.
+  std::condition_variable refusing;
 
-  // Ends a curl_multi_poll under way, or the next one; callable from any thread.
-  void wake() { curl_multi_wakeup(multi); }
+  // Ends a curl_multi_poll under way, or the next one; callable from any thread. Before the multi
+  // handle exists there is nothing to end: the worker looks at its queues before it first waits.
+  void wake() {
+    if (CURLM* m = multi.load(std::memory_order_acquire)) curl.multi_wakeup(m);
+    refusing.notify_one();
+  }
 
   bool cancelled(const Transfer& t) const { return t.id < cancelBelow.load(); }
 
   void run() {
+    std::string why;
+    CURLM* m = nullptr;
+    if (loadCurlLibrary(why) && curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
+      m = curl.multi_init();
+      if (!m) curl.global_cleanup();
+    }
+    if (!m) {
+      diag("http: cannot start libcurl" + (why.empty() ? std::string() : " (" + why + ")") +
+           "; every request will fail");
+      return refuseAll();
+    }
+    multi.store(m, std::memory_order_release);
+    // The client frees the multi handle once this thread has ended: a wake-up may still reach it.
+    serve(m);
+  }
+
+  // Without libcurl every request fails as it arrives, until the client goes.
+  void refuseAll() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      std::vector<std::unique_ptr<Transfer>> fresh;
+      fresh.swap(arriving);
+      const bool stop = stopping;
+      for (auto& t : fresh) {
+        if (stop || cancelled(*t)) continue;
+        t->fail("libcurl is not available");
+        ended.push_back(Ended::of(*t));
+      }
+      spent.clear();
+      lock.unlock();
+      // Their files go here, as a started transfer's would.
+      fresh.clear();
+      if (stop) return;
+      lock.lock();
+      if (!stopping && arriving.empty()) refusing.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+    }
+  }
+
+  void serve(CURLM* handle) {
     std::vector<std::unique_ptr<Transfer>> running;
     std::vector<Ended> out;
     for (;;) {
@@ -302,7 +392,7 @@ struct Http::Worker {
       std::erase_if(running, [&](const auto& t) { return cancelled(*t); });
       for (auto& t : fresh) {
         if (cancelled(*t)) continue;
-        if (std::string error = t->start(multi, cancelBelow); !error.empty()) {
+        if (std::string error = t->start(handle, cancelBelow); !error.empty()) {
           t->fail(std::move(error));
           t->close();
           out.push_back(Ended::of(*t));
@@ -313,9 +403,9 @@ struct Http::Worker {
 
       if (!running.empty()) {
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl.multi_perform(handle, &stillRunning);
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* m = curl.multi_info_read(handle, &left)) {
           if (m->msg != CURLMSG_DONE) continue;
           // The message dies with its handle: copy what we need first.
           CURL* easy = m->easy_handle;
@@ -336,7 +426,7 @@ struct Http::Worker {
         for (Ended& e : out) ended.push_back(std::move(e));
       }
       out.clear();
-      curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+      curl.multi_poll(handle, nullptr, 0, kIdleWaitMs, nullptr);
     }
     // Transfers that never started end here too, so their files go on this thread.
     std::vector<std::unique_ptr<Transfer>> unstarted;
@@ -350,13 +440,7 @@ struct Http::Worker {
 // [SECTION] The client
 
 Http::Http() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   auto worker = std::make_unique<Worker>();
-  worker->multi = curl_multi_init();
-  if (!worker->multi) {
-    diag("http: cannot start libcurl; every request will fail");
-    return;
-  }
   try {
     worker->thread = std::thread([w = worker.get()] { w->run(); });
 #ifdef __linux__
@@ -365,7 +449,6 @@ Http::Http() {
 #endif
   } catch (const std::system_error& e) {
     diag(std::string("http: cannot start the network thread (") + e.what() + "); every request will fail");
-    curl_multi_cleanup(worker->multi);
     return;
   }
   worker_ = std::move(worker);
@@ -385,11 +468,13 @@ Http::~Http() {
     }
     worker_->wake();
     worker_->thread.join();
-    CURLM* multi = worker_->multi;
+    CURLM* multi = worker_->multi.load();
     worker_.reset();
-    curl_multi_cleanup(multi);
+    if (multi) {
+      curl.multi_cleanup(multi);
+      curl.global_cleanup();
+    }
   }
-  curl_global_cleanup();
 }
 
 uint64_t Http::enlist(HttpCompletion done, const std::weak_ptr<const void>& owner) {
@@ -408,10 +493,10 @@ void Http::post(const std::string& url, HttpPost params, HttpCompletion done) {
   if (std::string error = t->inputError(); !error.empty()) return refuse(std::move(t), std::move(error));
   for (const auto& [name, value] : params.headers) {
     if (!isCleanHeader(name, value)) return refuse(std::move(t), "bad header \"" + name + "\"");
-    t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+    t->headerLines.push_back(name + ": " + value);
   }
   // Without this libcurl waits up to a second for "100 Continue" before sending a body over 1 MiB.
-  t->headers = curl_slist_append(t->headers, "Expect:");
+  t->headerLines.push_back("Expect:");
   submit(std::move(t));
 }
 

@@ -1,4 +1,5 @@
-// Asynchronous HTTP on libcurl's multi interface, run by a worker thread that each client owns.
+// Asynchronous HTTP on libcurl's multi interface, run by a worker thread that each client owns (the
+// first worker loads libcurl itself, which the game does not link, off the main thread).
 // Nothing here blocks the frame: `post` and `download` only hand a transfer over, the worker moves
 // the transfers forward and does a download's file work (sync, rename, removal), and `pump` (step 3
 // of every frame) calls the completions of transfers that ended, on the calling (main) thread, at
@@ -104,7 +105,7 @@ class Http {
   // all of it is left for the next call.
   void exchange(std::vector<Ended>* taken);
 
-  std::unique_ptr<Worker> worker_;  // null when libcurl or the thread could not start
+  std::unique_ptr<Worker> worker_;  // null when the thread could not start
   // Main thread only: the completions of requests not yet delivered, by request number.
   std::map<uint64_t, Waiting> waiting_;
   // Main thread only: requests refused before reaching the worker, delivered at the next pump.
