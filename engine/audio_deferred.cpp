@@ -16,6 +16,7 @@
 
 #include "engine/audio.h"
 #include "engine/audio_decode.h"
+#include "engine/loaded_library.h"
 #include "engine/log.h"
 
 namespace kx {
@@ -35,6 +36,7 @@ class Deferred final : public DeferredAudio {
     }
     opening_ = std::thread([this, open = std::move(open)] {
       std::unique_ptr<Audio> device = open();
+      endLibraryThread();
       std::lock_guard lock(mutex_);
       opened_ = std::move(device);
       done_.store(true, std::memory_order_release);

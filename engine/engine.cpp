@@ -133,6 +133,7 @@ void Engine::decodeEarlyPictures() {
     if (share.empty()) continue;
     earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
       for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
+      SDL_TLSCleanup();  // what SDL keeps for this thread (see endLibraryThread)
     });
   }
 }

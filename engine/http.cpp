@@ -442,7 +442,10 @@ struct Http::Worker {
 Http::Http() {
   auto worker = std::make_unique<Worker>();
   try {
-    worker->thread = std::thread([w = worker.get()] { w->run(); });
+    worker->thread = std::thread([w = worker.get()] {
+      w->run();
+      endLibraryThread();
+    });
 #ifdef __linux__
     // Named, so that a tool (or a test) can tell it from the others.
     pthread_setname_np(worker->thread.native_handle(), "kx-http");

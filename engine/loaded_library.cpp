@@ -16,4 +16,6 @@ void* libraryFunction(void* library, const char* symbol, std::string& why) {
   return fn;
 }
 
+void endLibraryThread() { SDL_TLSCleanup(); }
+
 }  // namespace kx

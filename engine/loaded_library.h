@@ -11,6 +11,10 @@ void* openLibrary(const char* name, std::string& why);
 // The address of the library's function `symbol`, or nullptr with the reason in `why`.
 void* libraryFunction(void* library, const char* symbol, std::string& why);
 
+// Drops what SDL keeps for the calling thread (the text of its last error): SDL does so only for
+// the threads it made itself. The last thing a thread of ours that loaded libraries does.
+void endLibraryThread();
+
 // Sets `fn` to the library's function `symbol`; false, with the reason in `why`, when it has none.
 template <class Fn>
 bool takeLibraryFunction(void* library, const char* symbol, Fn& fn, std::string& why) {
