@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/gamepad.h"
@@ -84,6 +85,7 @@ bool mayHaveGpu() {
 class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
+    if (surfaceWarming_.joinable()) surfaceWarming_.join();
     if (window_) saveWindowState();
     if (frameLog_) std::fclose(frameLog_);
     pads_.reset();
@@ -156,10 +158,12 @@ class WindowBackend : public Backend {
     if (!renderer_) {
       // Without this hint SDL 2.26 still shows the window surface through an OpenGL texture.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      if (!SDL_GetWindowSurface(window_)) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (!surface) {
         diag(std::string("Cannot draw into the window: ") + SDL_GetError());
         return false;
       }
+      warmSurface(surface);
       diag("Presenting through the window surface");
     }
     int ow = 0, oh = 0;
@@ -449,10 +453,24 @@ class WindowBackend : public Backend {
     return stream_;
   }
 
+  // A new window surface is memory shared with the display server that nothing has touched yet: the
+  // first frame copied into it would take a page fault on every page of it (~5 ms for 720 × 1280).
+  // A thread touches each page while the app starts; the first frame waits for it to be done.
+  void warmSurface(const SDL_Surface* s) {
+    auto* pixels = static_cast<volatile uint8_t*>(s->pixels);
+    const size_t bytes = size_t(s->pitch) * size_t(s->h);
+    if (!pixels || bytes == 0) return;
+    surfaceWarming_ = std::thread([pixels, bytes] {
+      // Each byte keeps its value: the surface may show already.
+      for (size_t i = 0; i < bytes; i += 4096) pixels[i] = pixels[i];
+    });
+  }
+
   // The CPU painter's frame into the window surface. At the content's own size rows are compared
   // with what the surface shows and only changed runs of rows are sent to the screen; scaled, the
   // whole frame is stretched (bilinear when the formats allow) and sent.
   void presentToSurface() {
+    if (surfaceWarming_.joinable()) surfaceWarming_.join();
     const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!f || !s || SDL_LockSurface(s) != 0) return;
@@ -524,6 +542,7 @@ class WindowBackend : public Backend {
   int surfaceW_ = 0, surfaceH_ = 0;
   bool wholeSurface_ = true;
   std::vector<SDL_Rect> changedRows_;
+  std::thread surfaceWarming_;
   std::FILE* frameLog_ = nullptr;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;
