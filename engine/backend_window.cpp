@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "engine/backend.h"
 #include "engine/gamepad.h"
@@ -86,6 +87,7 @@ bool mayHaveGpu() {
 class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
+    if (surfaceWarming_.joinable()) surfaceWarming_.join();
     if (window_) saveWindowState();
     if (frameLog_) std::fclose(frameLog_);
     pads_.reset();
@@ -158,10 +160,12 @@ class WindowBackend : public Backend {
     if (!renderer_) {
       // Without this hint SDL 2.26 still shows the window surface through an OpenGL texture.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      if (!SDL_GetWindowSurface(window_)) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (!surface) {
         diag(std::string("Cannot draw into the window: ") + SDL_GetError());
         return false;
       }
+      warmSurface(surface);
       diag("Presenting through the window surface");
     }
     int ow = 0, oh = 0;
@@ -466,10 +470,24 @@ class WindowBackend : public Backend {
     return stream_;
   }
 
+  // A new window surface is memory shared with the display server that nothing has touched yet: the
+  // first frame copied into it would take a page fault on every page of it (~5 ms for 720 × 1280).
+  // A thread touches each page while the app starts; the first frame waits for it to be done.
+  void warmSurface(const SDL_Surface* s) {
+    auto* pixels = static_cast<volatile uint8_t*>(s->pixels);
+    const size_t bytes = size_t(s->pitch) * size_t(s->h);
+    if (!pixels || bytes == 0) return;
+    surfaceWarming_ = std::thread([pixels, bytes] {
+      // Each byte keeps its value: the surface may show already.
+      for (size_t i = 0; i < bytes; i += 4096) pixels[i] = pixels[i];
+    });
+  }
+
   // The CPU painter's frame into the window surface. At the content's own size only what the
   // painter repainted since the last frame is copied and sent to the screen; scaled, the whole
   // frame is stretched (bilinear when the formats allow) and sent.
   void presentToSurface() {
+    if (surfaceWarming_.joinable()) surfaceWarming_.join();
     const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!f || !s || SDL_LockSurface(s) != 0) return;
@@ -547,6 +565,7 @@ class WindowBackend : public Backend {
   bool wholeSurface_ = true;
   std::vector<CpuPainter::Rect> damage_;
   std::vector<SDL_Rect> changedRects_;
+  std::thread surfaceWarming_;
   std::FILE* frameLog_ = nullptr;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;

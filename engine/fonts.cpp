@@ -3,7 +3,14 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/log.h"
 
@@ -18,6 +25,8 @@ Fonts::Fonts(std::string fontFolder) : folder_(std::move(fontFolder)) {
 Fonts::~Fonts() {
   for (auto& [key, font] : open_)
     if (font) TTF_CloseFont(font);
+  for (auto& [file, m] : mapped_)
+    if (m.data) munmap(m.data, m.size);
 }
 
 void Fonts::registerFont(const std::string& name, const std::string& file) { files_[name] = file; }
@@ -39,13 +48,27 @@ int pointSize(const TextStyle& style) { return std::max(1, int(std::lround(style
 
 }  // namespace
 
+const Fonts::MappedFile& Fonts::mapped(const std::string& file) {
+  auto [it, fresh] = mapped_.try_emplace(file);
+  if (!fresh) return it->second;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX) {
+    void* data = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data != MAP_FAILED) it->second = {data, size_t(st.st_size)};
+  }
+  if (fd >= 0) close(fd);
+  return it->second;
+}
+
 TTF_Font* Fonts::open(const TextStyle& style) {
   const std::string file = fileFor(style.font);
   const int size = pointSize(style);
   auto key = std::make_pair(file, size);
   auto it = open_.find(key);
   if (it != open_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), size);
+  const MappedFile& m = mapped(file);
+  TTF_Font* f = m.data ? TTF_OpenFontRW(SDL_RWFromConstMem(m.data, int(m.size)), 1, size) : TTF_OpenFont(file.c_str(), size);
   if (!f) diag("Cannot open the font \"" + file + "\": " + TTF_GetError());
   open_[key] = f;
   return f;
@@ -65,8 +88,24 @@ double Fonts::lineHeight(const TextStyle& style) {
 
 namespace {
 
+// Colour c at coverage sa (0..1] over the pixel d.
+uint32_t over(uint32_t d, float sa, Color c) {
+  const float da = (d >> 24) / 255.0f;
+  const float oa = sa + da * (1 - sa);
+  auto ch = [&](float s, int shift) {
+    const float dc = ((d >> shift) & 0xFF) / 255.0f;
+    return uint8_t(std::lround((s * sa + dc * da * (1 - sa)) / oa * 255.0f));
+  };
+  return packArgb(uint8_t(std::lround(oa * 255)), ch(c.r, 16), ch(c.g, 8), ch(c.b, 0));
+}
+
 // Draws `src` onto `dst` at (dx, dy) in a colour, using src's alpha as coverage.
 void stamp(Bitmap& dst, const SDL_Surface* src, int dx, int dy, Color c) {
+  // Over a clear pixel the result depends on the source's alpha alone: worked out once for each of
+  // its 256 values, by the same arithmetic.
+  std::array<uint32_t, 256> overClear{};
+  for (uint32_t a = 1; a < 256; ++a)
+    if (const float sa = a / 255.0f * c.a; sa > 0) overClear[a] = over(0, sa, c);
   const auto* sp = static_cast<const uint32_t*>(src->pixels);
   const int spitch = src->pitch / 4, dpitch = dst.pitchPixels();
   uint32_t* dp = dst.pixels();
@@ -76,16 +115,11 @@ void stamp(Bitmap& dst, const SDL_Surface* src, int dx, int dy, Color c) {
     for (int x = 0; x < src->w; ++x) {
       const int tx = x + dx;
       if (tx < 0 || tx >= dst.width()) continue;
-      const float sa = (sp[y * spitch + x] >> 24) / 255.0f * c.a;
+      const uint32_t a = sp[y * spitch + x] >> 24;
+      const float sa = a / 255.0f * c.a;
       if (sa <= 0) continue;
-      const uint32_t d = dp[ty * dpitch + tx];
-      const float da = (d >> 24) / 255.0f;
-      const float oa = sa + da * (1 - sa);
-      auto ch = [&](float s, int shift) {
-        const float dc = ((d >> shift) & 0xFF) / 255.0f;
-        return uint8_t(std::lround((s * sa + dc * da * (1 - sa)) / oa * 255.0f));
-      };
-      dp[ty * dpitch + tx] = packArgb(uint8_t(std::lround(oa * 255)), ch(c.r, 16), ch(c.g, 8), ch(c.b, 0));
+      uint32_t& d = dp[ty * dpitch + tx];
+      d = d == 0 ? overClear[a] : over(d, sa, c);
     }
   }
 }

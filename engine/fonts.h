@@ -43,9 +43,19 @@ class Fonts {
  private:
   TTF_Font* open(const TextStyle& style);
   BitmapPtr renderAfresh(const std::string& text, const TextStyle& style);
+  // A font file mapped into memory, or nothing (data null) when it cannot be. Read from the file
+  // itself, FreeType seeks and reads for every glyph it loads: opening a size and drawing a text
+  // took about twice as long.
+  struct MappedFile {
+    void* data = nullptr;
+    size_t size = 0;
+  };
+  const MappedFile& mapped(const std::string& file);
   std::string folder_;
   std::map<std::string, std::string> files_;
   std::map<std::pair<std::string, int>, TTF_Font*> open_;
+  // Unmapped after every font is closed.
+  std::map<std::string, MappedFile> mapped_;
   std::map<std::string, bool> warned_;
 
   // What decides the pixels of a rendered text.

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
@@ -325,19 +324,31 @@ struct Http::Worker {
   // costs more of a frame than it can spare (2 ms for eight replies of 1 MiB).
   std::vector<Ended> spent;
   bool stopping = false;
-  // Without libcurl the worker waits on this for requests to refuse.
-  std::condition_variable refusing;
+  // Until libcurl is there the worker waits on this for requests (or its stop).
+  std::condition_variable arrived;
 
   // Ends a curl_multi_poll under way, or the next one; callable from any thread. Before the multi
   // handle exists there is nothing to end: the worker looks at its queues before it first waits.
   void wake() {
     if (CURLM* m = multi.load(std::memory_order_acquire)) curl.multi_wakeup(m);
-    refusing.notify_one();
+    arrived.notify_one();
   }
 
   bool cancelled(const Transfer& t) const { return t.id < cancelBelow.load(); }
 
+  // libcurl is loaded with the first request, not before: the game may never send one, and loading
+  // it holds the dynamic loader, which the main thread needs while it starts up (SDL loads
+  // libraries of its own then).
   void run() {
+    std::vector<std::unique_ptr<Transfer>> unstarted;
+    bool stopped = false;
+    {
+      std::unique_lock lock(mutex);
+      arrived.wait(lock, [&] { return stopping || !arriving.empty(); });
+      // Stopped first: what was handed over all the same ends here, files and all.
+      if ((stopped = stopping)) unstarted.swap(arriving);
+    }
+    if (stopped) return;
     std::string why;
     CURLM* m = nullptr;
     if (loadCurlLibrary(why) && curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
@@ -372,7 +383,7 @@ struct Http::Worker {
       fresh.clear();
       if (stop) return;
       lock.lock();
-      if (!stopping && arriving.empty()) refusing.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs));
+      arrived.wait(lock, [&] { return stopping || !arriving.empty(); });
     }
   }
 

@@ -10,10 +10,14 @@ namespace kx {
 
 namespace {
 
-Color lerp(const Color& a, const Color& b, double t) {
-  const float f = float(std::clamp(t, 0.0, 1.0));
+// From a to b by the factor f (0..1).
+[[gnu::always_inline]] inline Color mix(const Color& a, const Color& b, float f) {
   return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
+
+float lerpFactor(double t) { return float(std::clamp(t, 0.0, 1.0)); }
+
+Color lerp(const Color& a, const Color& b, double t) { return mix(a, b, lerpFactor(t)); }
 
 double wrap01(double v) { return v - std::floor(v); }
 
@@ -27,20 +31,20 @@ Color over(const Color& src, const Color& dst) {
 
 // 0..1 to 0..255, rounded half away from zero as std::lround does, without its cost: a float below
 // 2^23 less its whole part is exact.
-uint8_t toByte(float v) {
+[[gnu::always_inline]] inline uint8_t toByte(float v) {
   const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
   const int whole = int(x);
   const int up = x - float(whole) >= 0.5f;
   return uint8_t(whole + up);
 }
 
-uint32_t toArgb(const Color& c) { return packArgb(toByte(c.a), toByte(c.r), toByte(c.g), toByte(c.b)); }
+[[gnu::always_inline]] inline uint32_t toArgb(const Color& c) { return packArgb(toByte(c.a), toByte(c.r), toByte(c.g), toByte(c.b)); }
 
 Color fromArgb(uint32_t v) {
   return {((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, (v >> 24) / 255.0f};
 }
 
-bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+[[gnu::always_inline]] inline bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 // [SECTION] The fills' colours over a grid of pixel centres
 //
@@ -101,12 +105,16 @@ struct StripeGrid {
   }
   auto row(double v) const {
     const Color off{st.color.r, st.color.g, st.color.b, 0};
-    return [this, vPart = v * sn, off](int i) {
-      if (total <= 0) return Color{0, 0, 0, 0};
-      const double along = uPart[size_t(i)] + vPart;
+    std::vector<uint8_t> on(uPart.size());
+    const double vPart = v * sn;
+    for (size_t i = 0; i < on.size(); ++i) {
+      const double along = uPart[i] + vPart;
       const double m = along - std::floor(along / total) * total;
-      const bool on = m < firstEnd || (m >= gapEnd && m < secondEnd);
-      return on ? st.color : off;
+      on[i] = m < firstEnd || (m >= gapEnd && m < secondEnd);
+    }
+    return [this, on = std::move(on), off](int i) {
+      if (total <= 0) return Color{0, 0, 0, 0};
+      return on[size_t(i)] ? st.color : off;
     };
   }
 };
@@ -126,12 +134,13 @@ struct RadialGrid {
     }
   }
   auto row(double v) const {
-    const double fy = v / h - r.centerY;
-    return [this, ySquared = fy * fy](int i) {
-      const double d = std::sqrt(xSquared[size_t(i)] + ySquared);
-      const double t = span <= 0 ? (d >= r.outerRadius ? 1 : 0) : (d - r.innerRadius) / span;
-      return lerp(r.inner, r.outer, t);
-    };
+    const double fy = v / h - r.centerY, ySquared = fy * fy;
+    std::vector<float> factor(xSquared.size());
+    for (size_t i = 0; i < factor.size(); ++i) {
+      const double d = std::sqrt(xSquared[i] + ySquared);
+      factor[i] = lerpFactor(span <= 0 ? (d >= r.outerRadius ? 1 : 0) : (d - r.innerRadius) / span);
+    }
+    return [this, factor = std::move(factor)](int i) { return mix(r.inner, r.outer, factor[size_t(i)]); };
   }
 };
 
@@ -184,10 +193,11 @@ struct DistanceGrid {
     }
   }
   auto row(double v) const {
-    const double qy = std::abs(v - halfH) - (halfH - r), oy = std::max(qy, 0.0);
-    return [this, qy, oySquared = oy * oy](int i) {
-      return std::sqrt(oxSquared[size_t(i)] + oySquared) + std::min(std::max(qx[size_t(i)], qy), 0.0) - r;
-    };
+    const double qy = std::abs(v - halfH) - (halfH - r), oy = std::max(qy, 0.0), oySquared = oy * oy;
+    std::vector<double> distance(qx.size());
+    for (size_t i = 0; i < distance.size(); ++i)
+      distance[i] = std::sqrt(oxSquared[i] + oySquared) + std::min(std::max(qx[i], qy), 0.0) - r;
+    return [distance = std::move(distance)](int i) { return distance[size_t(i)]; };
   }
 };
 
@@ -232,7 +242,7 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
 // A shape this large is rasterised in bands on several threads (a full-screen one costs tens of
 // milliseconds on one); every pixel comes out the same either way.
 constexpr int64_t kPixelsForThreads = 1 << 18;
-constexpr int kMaxRasterThreads = 4;
+constexpr int kMaxRasterThreads = 8;
 
 template <class Grid>
 void rasterPixels(Bitmap& out, double originX, double originY, double w, double h, double r, bool hasFill,
