@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -145,11 +146,16 @@ TEST(Server, LogsOneStructuredLinePerRequest) {
     for (const char* key : {"time", "addr", "route", "action", "status", "ms"}) EXPECT_TRUE(r.contains(key)) << r << key;
     EXPECT_EQ(r["addr"], "127.0.0.1");
   }
-  EXPECT_EQ(requests[0]["route"], "healthz");
-  EXPECT_EQ(requests[1]["action"], "getrank");
-  EXPECT_EQ(requests[2]["action"], "getrank");
-  EXPECT_EQ(requests[2]["status"], 400);
-  EXPECT_EQ(requests[3]["action"], "-");  // a sender's text never reaches the log
+  // A request's line is written when its answer has gone, from the server's own threads: the lines
+  // of requests one after another may come in either order.
+  const auto count = [&](const char* key, const nlohmann::json& value, int status) {
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](const nlohmann::json& r) { return r[key] == value && r["status"] == status; });
+  };
+  EXPECT_EQ(count("route", "healthz", 200), 1);
+  EXPECT_EQ(count("action", "getrank", 200), 1);
+  EXPECT_EQ(count("action", "getrank", 400), 1);
+  EXPECT_EQ(count("action", "-", 400), 1);  // a sender's text never reaches the log
 }
 
 }  // namespace
