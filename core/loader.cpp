@@ -76,8 +76,8 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   vignette->setFill(RadialFill{
       .inner = {0, 0, 0, 0}, .outer = {0, 0, 0, 1}, .innerRadius = 0.25, .outerRadius = 0.85, .aspect = 1});
 
-  logoHalf(GrpScreen, kLogoUpperPicture, 1);
-  logoHalf(GrpScreen, kLogoLowerPicture, 0)->setFillColor({1, 0.8f, 0.5f, 1});
+  logos_ = {logoHalf(GrpScreen, kLogoUpperPicture, 1), logoHalf(GrpScreen, kLogoLowerPicture, 0)};
+  logos_[1]->setFillColor({1, 0.8f, 0.5f, 1});
 
   createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
   GroupPtr blog = createOutlinedText(GrpScreen, text ? text("BLOG") : std::string(), centerX, 13.3 * vh,
@@ -144,6 +144,8 @@ void LoaderScreen::cleanUp() {
   GrpScreen.reset();
   SprBar.reset();
   barFrame_.reset();
+  // The title shows the same logos: held until it has taken them, they are not read again.
+  const std::vector<ImagePtr> logos = std::exchange(logos_, {});
   // Taken out first: loadComplete may build screens that outlive this one, and it runs only once.
   if (auto done = std::exchange(loadComplete_, nullptr)) done();
 }

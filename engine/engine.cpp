@@ -139,8 +139,8 @@ void Engine::decodeEarlyPictures() {
 
 BitmapPtr Engine::loadBitmap(const std::string& path) {
   const std::string full = resourcePath(path);
-  auto it = bitmaps_.find(full);
-  if (it != bitmaps_.end()) return it->second;
+  if (auto it = bitmaps_.find(full); it != bitmaps_.end())
+    if (BitmapPtr shown = it->second.lock()) return shown;
   BitmapPtr b;
   if (auto e = early_.find(full); e != early_.end()) {
     b = e->second.get();
@@ -151,6 +151,11 @@ BitmapPtr Engine::loadBitmap(const std::string& path) {
   // Failures are not remembered, so a file that appears later can still be read.
   if (!b) return b;
   bitmaps_[full] = b;
+  // Now and then the entries of pictures that have gone are swept out.
+  if (bitmaps_.size() >= 2 * bitmapsAtSweep_ + 64) {
+    std::erase_if(bitmaps_, [](const auto& entry) { return entry.second.expired(); });
+    bitmapsAtSweep_ = bitmaps_.size();
+  }
   if (Painter* p = backend_->painter()) p->prepare(*b);
   return b;
 }

@@ -86,8 +86,10 @@ class Engine {
   void setResourceDir(std::string dir);
   std::string resourcePath(const std::string& relative) const;
 
-  // A picture from the resource folder (or an absolute path), read once and shared. One of the
-  // early pictures waits, when it must, for its worker to finish it.
+  // A picture from the resource folder (or an absolute path), read once and shared for as long as
+  // anything holds it: a picture nothing shows any more goes, with the painter's copy of it, and is
+  // read again when next asked for. One of the early pictures waits, when it must, for its worker
+  // to finish it.
   BitmapPtr loadBitmap(const std::string& path);
   void forgetBitmaps() { bitmaps_.clear(); }
   // Early pictures (EngineConfig::earlyPictures) that nobody has asked for yet.
@@ -134,7 +136,8 @@ class Engine {
   std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
-  std::map<std::string, BitmapPtr> bitmaps_;
+  std::map<std::string, std::weak_ptr<Bitmap>> bitmaps_;
+  size_t bitmapsAtSweep_ = 0;
   // The early pictures not yet asked for, by full path, and their workers.
   std::map<std::string, std::shared_future<BitmapPtr>> early_;
   std::vector<std::thread> earlyWorkers_;

@@ -178,6 +178,25 @@ TEST(EarlyPictures, AreThePicturesLoadedWhenAskedFor) {
   std::remove(unasked.c_str());
 }
 
+// A picture is shared while anything holds it; once nothing does, it goes (with the painter's copy)
+// and is read afresh when asked for again.
+TEST(LoadedPictures, AreSharedWhileHeldAndReadAgainOnceGone) {
+  const std::string path = ::testing::TempDir() + "kx-held-picture.png";
+  ASSERT_TRUE(whiteSquare(3)->savePng(path));
+  Engine engine{makeHeadlessBackend(), withPainter(PainterKind::cpu)};
+  BitmapPtr shown = engine.loadBitmap(path);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(engine.loadBitmap(path), shown);
+  const std::weak_ptr<Bitmap> watch = shown;
+  shown.reset();
+  EXPECT_TRUE(watch.expired()) << "the engine keeps no picture that nothing shows";
+  const BitmapPtr again = engine.loadBitmap(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(again->backendOwner, engine.backend().painter());
+  std::remove(path.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
                          [](const auto& info) { return info.param == PainterKind::sdl ? "Sdl" : "Cpu"; });
 
