@@ -27,13 +27,14 @@ constexpr uint64_t kEarly = uint64_t(1) << 63;
 class Deferred final : public DeferredAudio {
  public:
   Deferred(std::function<std::unique_ptr<Audio>()> open, std::function<std::unique_ptr<RecordingAudio>()> silent)
-      : silent_(std::move(silent)) {
+      : open_(std::move(open)), silent_(std::move(silent)) {
     volumes_.fill(1);
-    if (!open) {
-      takeOver(nullptr);
-      return;
-    }
-    opening_ = std::thread([this, open = std::move(open)] {
+    if (!open_) takeOver(nullptr);
+  }
+
+  void beginOpening() override {
+    if (device_ || opening_.joinable()) return;
+    opening_ = std::thread([this, open = std::move(open_)] {
       std::unique_ptr<Audio> device = open();
       std::lock_guard lock(mutex_);
       opened_ = std::move(device);
@@ -51,6 +52,7 @@ class Deferred final : public DeferredAudio {
 
   void waitReady() override {
     if (device_) return;
+    beginOpening();
     opening_.join();
     std::lock_guard lock(mutex_);
     takeOver(std::move(opened_));
@@ -252,6 +254,7 @@ class Deferred final : public DeferredAudio {
     }
   }
 
+  std::function<std::unique_ptr<Audio>()> open_;
   std::function<std::unique_ptr<RecordingAudio>()> silent_;
   std::unique_ptr<Audio> device_;
   RecordingAudio* recorder_ = nullptr;

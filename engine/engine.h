@@ -61,13 +61,12 @@ class Engine {
   Timers& timers() { return timers_; }
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
-  // Sound: SDL_mixer in a window, its device opened on a thread and taken over by a later frame;
+  // Sound: SDL_mixer in a window, its device opened on a thread after the first frame and taken over
+  // by a later one;
   // headless (or without a sound device) a recorder on the frame clock.
   Audio& audio() { return *audio_; }
   // The recorder when sound is recorded rather than played, else nullptr (also while the device opens).
   RecordingAudio* audioRecorder() { return audio_->recorder(); }
-  // Waits until the sound device is open (or known to be missing) and taken over.
-  void waitForAudio() { audio_->waitReady(); }
   // HTTP requests; their replies arrive between frames.
   Http& http() { return http_; }
   // Documents folder, language, platform, browser, status bar, random numbers.

@@ -324,7 +324,9 @@ struct Http::Worker {
   // costs more of a frame than it can spare (2 ms for eight replies of 1 MiB).
   std::vector<Ended> spent;
   bool stopping = false;
-  // Until libcurl is there the worker waits on this for requests (or its stop).
+  // While set, libcurl is not loaded yet even when requests wait (Http::holdStart).
+  bool held = false;
+  // Until libcurl is there the worker waits on this for requests (or its stop, or the end of the hold).
   std::condition_variable arrived;
 
   // Ends a curl_multi_poll under way, or the next one; callable from any thread. Before the multi
@@ -344,7 +346,7 @@ struct Http::Worker {
     bool stopped = false;
     {
       std::unique_lock lock(mutex);
-      arrived.wait(lock, [&] { return stopping || !arriving.empty(); });
+      arrived.wait(lock, [&] { return stopping || (!arriving.empty() && !held); });
       // Stopped first: what was handed over all the same ends here, files and all.
       if ((stopped = stopping)) unstarted.swap(arriving);
     }
@@ -532,6 +534,16 @@ void Http::download(const std::string& url, const std::string& path, HttpComplet
     return refuse(std::move(t), "cannot create a file beside " + path + ": " + why);
   }
   submit(std::move(t));
+}
+
+void Http::holdStart(bool held) {
+  if (!worker_) return;
+  {
+    // Taken once or twice a run, never in a frame that must not wait.
+    std::lock_guard lock(worker_->mutex);
+    worker_->held = held;
+  }
+  worker_->wake();
 }
 
 void Http::refuse(std::unique_ptr<Transfer> t, std::string error) {
