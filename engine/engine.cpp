@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "engine/log.h"
 
 namespace kx {
@@ -135,6 +139,11 @@ void Engine::decodeEarlyPictures() {
   for (auto& share : shares) {
     if (share.empty()) continue;
     earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
+#ifdef __linux__
+      // Behind the main thread, which meanwhile opens the window in many short round trips to the
+      // display: on two CPUs, decoding at its side made each of them wait for a CPU.
+      setpriority(PRIO_PROCESS, 0, 10);
+#endif
       for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
     });
   }
