@@ -100,23 +100,20 @@ struct CurlLibrary {
 #undef KX_CURL_POINTER
 };
 
-// Loaded once for the process, on a worker; only workers call into it, and the main thread only
-// once a worker has published its multi handle.
+// Loaded by a worker; only workers call into it, and the main thread only once a worker has
+// published its multi handle.
 CurlLibrary curl;
-std::once_flag curlLoaded;
-std::string curlMissing;  // why it cannot be loaded, when it cannot
+LoadedLibrary curlLibrary{kCurlLibrary};
 
 bool loadCurlLibrary(std::string& why) {
-  std::call_once(curlLoaded, [] {
-    void* lib = openLibrary(kCurlLibrary, curlMissing);
-    // The first function missing stops the loading, with its name in curlMissing.
-    bool whole = lib != nullptr;
-#define KX_CURL_LOAD(name) whole = whole && takeLibraryFunction(lib, "curl_" #name, curl.name, curlMissing);
-    KX_CURL_FUNCTIONS(KX_CURL_LOAD)
+  return curlLibrary.load(
+      [](void* library, std::string& missing) {
+#define KX_CURL_LOAD(name) \
+  if (!takeLibraryFunction(library, "curl_" #name, curl.name, missing)) return;
+        KX_CURL_FUNCTIONS(KX_CURL_LOAD)
 #undef KX_CURL_LOAD
-  });
-  why = curlMissing;
-  return curlMissing.empty();
+      },
+      why);
 }
 
 }  // namespace
