@@ -44,10 +44,13 @@ for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 
 now_ms() { date +%s%3N; }
 
-# Starts build $1 (under taskset $2 unless "all") with a fresh home; sets app_pid and the log.
-start() {
+fresh_home() {
   rm -rf "$work/home" "$work/frames.log"
   mkdir -p "$work/home"
+}
+
+# Starts build $1 (under taskset $2 unless "all"); sets app_pid.
+start() {
   if [ "$2" = all ]; then
     KORVALUX_FRAME_LOG="$work/frames.log" HOME="$work/home" XDG_DATA_HOME="$work/home" "$1/korvalux" \
       > "$work/app.log" 2>&1 &
@@ -67,6 +70,7 @@ stop() {
 # The first frame of one start, ms after it.
 first_frame() {
   local started
+  fresh_home
   started=$(now_ms)
   start "$1" "$2"
   for _ in $(seq 200); do [ -s "$work/frames.log" ] && break; sleep 0.02; done
@@ -81,6 +85,7 @@ peak_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' /proc/"$app_pid"/status; }
 
 # Title, play and game over of one first game: "title play gameover" peaks in MB.
 memory() {
+  fresh_home
   start "$1" all
   local win=
   for _ in $(seq 200); do
