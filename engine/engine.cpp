@@ -78,12 +78,12 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
-  // The sound device opens, and libcurl loads, once the first frame is shown: both load libraries,
-  // which holds the dynamic loader that the first frame's threads need to start. The device opens
-  // after the window is up, too, so that no two threads start parts of SDL at once. Without one the
-  // game runs silent, with the same timing of sounds and their ends; headless there is no device to
-  // wait for.
+  // The sound device opens, and libcurl loads, once the first frame is shown (frame()): both load
+  // libraries, which holds the dynamic loader that the first frame's threads need to start.
   http_.holdStart(true);
+  // The device opens after the window is up, too, so that no two threads start parts of SDL at once.
+  // Without one the game runs silent, with the same timing of sounds and their ends; headless there
+  // is no device to wait for.
   std::function<std::unique_ptr<Audio>()> openDevice;
   if (!backend_->headless())
     openDevice = [] {
@@ -244,6 +244,7 @@ void Engine::frame() {
     render();
     backend_->present();
   }
+  // The first frame is out: what loads libraries may start.
   if (frameCount_ == 0) {
     audio_->beginOpening();
     http_.holdStart(false);

@@ -62,8 +62,7 @@ class Engine {
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
   // Sound: SDL_mixer in a window, its device opened on a thread after the first frame and taken over
-  // by a later one;
-  // headless (or without a sound device) a recorder on the frame clock.
+  // by a later one; headless (or without a sound device) a recorder on the frame clock.
   Audio& audio() { return *audio_; }
   // The recorder when sound is recorded rather than played, else nullptr (also while the device opens).
   RecordingAudio* audioRecorder() { return audio_->recorder(); }
