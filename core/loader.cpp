@@ -64,8 +64,7 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
 
   // Brushed metal, one repetition 64 units wide and a tenth of the screen high.
   ShapePtr metal = fullScreenRect(GrpScreen);
-  metal->setFill(
-      TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
+  metal->setFill(TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
 
   ShapePtr stripes = fullScreenRect(GrpScreen);
   stripes->setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});

@@ -26,7 +26,8 @@ constexpr uint64_t kEarly = uint64_t(1) << 63;
 
 class Deferred final : public DeferredAudio {
  public:
-  Deferred(std::function<std::unique_ptr<Audio>()> open, std::function<std::unique_ptr<RecordingAudio>()> silent)
+  Deferred(std::function<std::unique_ptr<Audio>()> open,
+           std::function<std::unique_ptr<RecordingAudio>()> silent)
       : open_(std::move(open)), silent_(std::move(silent)) {
     volumes_.fill(1);
     if (!open_) takeOver(nullptr);
@@ -241,14 +242,16 @@ class Deferred final : public DeferredAudio {
     device_->reserveChannels(reserved_);
     for (int ch = 1; ch <= kAudioChannels; ++ch) device_->setVolume(ch, volumes_[ch]);
     // The map's order is the order of loading; a file the device cannot decode is said by the device.
-    for (auto& [id, e] : early_) taken_[id] = e.stream ? device_->loadStream(e.path) : device_->loadSound(e.path);
+    for (auto& [id, e] : early_)
+      taken_[id] = e.stream ? device_->loadStream(e.path) : device_->loadSound(e.path);
     early_.clear();
     if (held_) {
       Held h = std::move(*held_);
       held_.reset();
       const AudioEndListener listener = tellAs(h.sound, std::move(h.onComplete));
-      const int ch = device_->play(deviceHandle(h.sound),
-                                   {.channel = 1, .loops = h.loops, .fadeIn = h.fadeIn, .onComplete = listener});
+      const int ch =
+          device_->play(deviceHandle(h.sound),
+                        {.channel = 1, .loops = h.loops, .fadeIn = h.fadeIn, .onComplete = listener});
       // It was said to be playing, so a start that fails still owes the listener its end.
       if (ch == 0) ends_.push_back({listener, {1, h.sound, false}});
     }

@@ -31,11 +31,14 @@ namespace {
 constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
 // Every function of SDL_mixer used here; the table below holds them as `mix.Name`.
-#define KX_MIXER_FUNCTIONS(X)                                                                                 \
-  X(Init) X(Quit) X(OpenAudioDevice) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(ReserveChannels) X(Volume) \
-  X(VolumeMusic) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk) X(FreeMusic) \
-  X(MusicDuration) X(GetChunk) X(PlayChannelTimed) X(FadeInChannelTimed) X(PlayMusic) X(FadeInMusic)           \
-  X(HaltChannel) X(HaltMusic) X(FadeOutChannel) X(FadeOutMusic) X(FadingChannel) X(Playing) X(PlayingMusic)
+// clang-format off
+#define KX_MIXER_FUNCTIONS(X)                                                                                  \
+  X(Init) X(Quit) X(OpenAudioDevice) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(ReserveChannels)        \
+  X(Volume) X(VolumeMusic) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk)  \
+  X(FreeMusic) X(MusicDuration) X(GetChunk) X(PlayChannelTimed) X(FadeInChannelTimed) X(PlayMusic)            \
+  X(FadeInMusic) X(HaltChannel) X(HaltMusic) X(FadeOutChannel) X(FadeOutMusic) X(FadingChannel) X(Playing)    \
+  X(PlayingMusic)
+// clang-format on
 
 struct MixerLibrary {
 #define KX_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;

@@ -25,8 +25,9 @@ std::shared_ptr<Bitmap> Bitmap::create(int w, int h) {
   // shape raster or of the painter's frame. (SDL zeroes a surface it allocates itself, page by page
   // on one thread: ~4 ms for 720 × 1280 here.)
   void* pixels = std::calloc(size_t(w) * size_t(h), 4);
-  SDL_Surface* s = pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)
-                          : nullptr;
+  SDL_Surface* s = pixels
+                       ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)
+                       : nullptr;
   if (!s) {
     diag(std::string("Bitmap: cannot create a surface: ") + (pixels ? SDL_GetError() : "out of memory"));
     std::free(pixels);

@@ -92,7 +92,8 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
       if (!mixer) diag("Audio: no sound device (" + why + "); the game runs silent");
       return mixer;
     };
-  audio_ = makeDeferredAudio(std::move(openDevice), [this] { return makeRecordingAudio([this] { return now_; }); });
+  audio_ = makeDeferredAudio(std::move(openDevice),
+                             [this] { return makeRecordingAudio([this] { return now_; }); });
 }
 
 Engine::~Engine() {

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -89,10 +89,12 @@ constexpr int kIdleWaitMs = 1000;
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 // Every function of libcurl used here; the table below holds them as `curl.name`.
+// clang-format off
 #define KX_CURL_FUNCTIONS(X)                                                                                   \
   X(global_init) X(global_cleanup) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup) \
   X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(multi_poll)    \
   X(multi_wakeup) X(multi_cleanup) X(slist_append) X(slist_free_all)
+// clang-format on
 
 struct CurlLibrary {
 #define KX_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
@@ -134,7 +136,7 @@ struct Http::Transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   const std::atomic<uint64_t>* cancelBelow = nullptr;  // the worker's
-  std::vector<std::string> headerLines;  // "Name: value", made into `headers` by the worker
+  std::vector<std::string> headerLines;                // "Name: value", made into `headers` by the worker
   curl_slist* headers = nullptr;
   std::string body;  // libcurl sends it in place, so it lives as long as the transfer
   char curlError[CURL_ERROR_SIZE] = {};

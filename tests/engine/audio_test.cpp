@@ -528,7 +528,8 @@ TEST_F(DeferredTest, AWaitingStreamThatIsCalledOffNeverStarts) {
       {"every channel stopped", [](Audio& a, SoundHandle, SoundHandle) { a.stop(0); }},
       {"faded out", [](Audio& a, SoundHandle, SoundHandle) { a.fadeOut(1, 300); }},
       {"freed", [](Audio& a, SoundHandle music, SoundHandle) { a.freeSound(music); }},
-      {"an effect asked for on channel 1", [](Audio& a, SoundHandle, SoundHandle e) { a.play(e, {.channel = 1}); }},
+      {"an effect asked for on channel 1",
+       [](Audio& a, SoundHandle, SoundHandle e) { a.play(e, {.channel = 1}); }},
   };
   const SoundHandle effect = audio->loadSound(effectPath);
   for (const auto& c : cases) {

@@ -149,7 +149,8 @@ TEST(EarlyPictures, AreThePicturesLoadedWhenAskedFor) {
                     unasked = dir + "kx-early-unasked.png";
   std::remove(late.c_str());
   auto picture = Bitmap::create(5, 3);
-  for (int i = 0; i < 15; ++i) picture->pixels()[(i / 5) * picture->pitchPixels() + i % 5] = 0xFF000000u | uint32_t(i * 4001);
+  for (int i = 0; i < 15; ++i)
+    picture->pixels()[(i / 5) * picture->pitchPixels() + i % 5] = 0xFF000000u | uint32_t(i * 4001);
   picture->changed();
   ASSERT_TRUE(picture->savePng(square));
   ASSERT_TRUE(whiteSquare(2)->savePng(unasked));
