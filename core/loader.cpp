@@ -64,8 +64,7 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
 
   // Brushed metal, one repetition 64 units wide and a tenth of the screen high.
   ShapePtr metal = fullScreenRect(GrpScreen);
-  metal->setFill(
-      TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
+  metal->setFill(TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
 
   ShapePtr stripes = fullScreenRect(GrpScreen);
   stripes->setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});
@@ -76,8 +75,8 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   vignette->setFill(RadialFill{
       .inner = {0, 0, 0, 0}, .outer = {0, 0, 0, 1}, .innerRadius = 0.25, .outerRadius = 0.85, .aspect = 1});
 
-  logoHalf(GrpScreen, kLogoUpperPicture, 1);
-  logoHalf(GrpScreen, kLogoLowerPicture, 0)->setFillColor({1, 0.8f, 0.5f, 1});
+  logos_ = {logoHalf(GrpScreen, kLogoUpperPicture, 1), logoHalf(GrpScreen, kLogoLowerPicture, 0)};
+  logos_[1]->setFillColor({1, 0.8f, 0.5f, 1});
 
   createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
   GroupPtr blog = createOutlinedText(GrpScreen, text ? text("BLOG") : std::string(), centerX, 13.3 * vh,
@@ -144,6 +143,8 @@ void LoaderScreen::cleanUp() {
   GrpScreen.reset();
   SprBar.reset();
   barFrame_.reset();
+  // The title shows the same logos: held until it has taken them, they are not read again.
+  const std::vector<ImagePtr> logos = std::exchange(logos_, {});
   // Taken out first: loadComplete may build screens that outlive this one, and it runs only once.
   if (auto done = std::exchange(loadComplete_, nullptr)) done();
 }

@@ -54,6 +54,7 @@ class LoaderScreen {
   GroupPtr GrpScreen;
   ShapePtr SprBar;
   ShapePtr barFrame_;
+  std::vector<ImagePtr> logos_;
   std::function<void()> loadComplete_;
   ListenerId listener_ = 0;
   int step_ = 0;

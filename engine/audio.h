@@ -122,8 +122,8 @@ class RecordingAudio : public Audio {
 // [SECTION] The device opened on a thread
 
 // Opening a sound device takes its time (without a sound card, ~100 ms of probing the sound server and
-// ALSA), so the engine opens it on a thread of its own while the game starts, and takes it over in the
-// first pump() after it is there. Meanwhile:
+// ALSA), so the engine opens it on a thread of its own once the game has shown its first frame, and
+// takes it over in the first pump() after it is there. Until then:
 //   - sounds load at once as far as the recorder checks them (a missing or broken file gives the empty
 //     handle); the device decodes them when it takes over, and the handles stay good;
 //   - channel volumes and the reservation are kept and passed on;
@@ -135,14 +135,17 @@ class DeferredAudio : public Audio {
  public:
   // Whether the device (or the silent audio) has taken over.
   virtual bool ready() const = 0;
-  // Waits for the opening to finish and takes over now.
+  // Starts opening the device on its thread (once; later calls do nothing).
+  virtual void beginOpening() = 0;
+  // Begins the opening if need be, waits for it to finish and takes over now.
   virtual void waitReady() = 0;
   // The recorder when sound is recorded rather than played (once taken over), else nullptr.
   virtual RecordingAudio* recorder() const = 0;
 };
 
-// `open` runs on a thread of its own and gives the device's audio, or nullptr when there is none (it says
-// why itself); `silent` then gives the recorder. Without `open` the recorder is there at once.
+// `open` runs on a thread of its own from beginOpening() on and gives the device's audio, or nullptr
+// when there is none (it says why itself); `silent` then gives the recorder. Without `open` the
+// recorder is there at once.
 std::unique_ptr<DeferredAudio> makeDeferredAudio(std::function<std::unique_ptr<Audio>()> open,
                                                  std::function<std::unique_ptr<RecordingAudio>()> silent);
 

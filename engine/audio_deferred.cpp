@@ -27,14 +27,16 @@ constexpr uint64_t kEarly = uint64_t(1) << 63;
 
 class Deferred final : public DeferredAudio {
  public:
-  Deferred(std::function<std::unique_ptr<Audio>()> open, std::function<std::unique_ptr<RecordingAudio>()> silent)
-      : silent_(std::move(silent)) {
+  Deferred(std::function<std::unique_ptr<Audio>()> open,
+           std::function<std::unique_ptr<RecordingAudio>()> silent)
+      : open_(std::move(open)), silent_(std::move(silent)) {
     volumes_.fill(1);
-    if (!open) {
-      takeOver(nullptr);
-      return;
-    }
-    opening_ = std::thread([this, open = std::move(open)] {
+    if (!open_) takeOver(nullptr);
+  }
+
+  void beginOpening() override {
+    if (device_ || opening_.joinable()) return;
+    opening_ = std::thread([this, open = std::move(open_)] {
       std::unique_ptr<Audio> device = open();
       endLibraryThread();
       std::lock_guard lock(mutex_);
@@ -53,6 +55,7 @@ class Deferred final : public DeferredAudio {
 
   void waitReady() override {
     if (device_) return;
+    beginOpening();
     opening_.join();
     std::lock_guard lock(mutex_);
     takeOver(std::move(opened_));
@@ -241,19 +244,22 @@ class Deferred final : public DeferredAudio {
     device_->reserveChannels(reserved_);
     for (int ch = 1; ch <= kAudioChannels; ++ch) device_->setVolume(ch, volumes_[ch]);
     // The map's order is the order of loading; a file the device cannot decode is said by the device.
-    for (auto& [id, e] : early_) taken_[id] = e.stream ? device_->loadStream(e.path) : device_->loadSound(e.path);
+    for (auto& [id, e] : early_)
+      taken_[id] = e.stream ? device_->loadStream(e.path) : device_->loadSound(e.path);
     early_.clear();
     if (held_) {
       Held h = std::move(*held_);
       held_.reset();
       const AudioEndListener listener = tellAs(h.sound, std::move(h.onComplete));
-      const int ch = device_->play(deviceHandle(h.sound),
-                                   {.channel = 1, .loops = h.loops, .fadeIn = h.fadeIn, .onComplete = listener});
+      const int ch =
+          device_->play(deviceHandle(h.sound),
+                        {.channel = 1, .loops = h.loops, .fadeIn = h.fadeIn, .onComplete = listener});
       // It was said to be playing, so a start that fails still owes the listener its end.
       if (ch == 0) ends_.push_back({listener, {1, h.sound, false}});
     }
   }
 
+  std::function<std::unique_ptr<Audio>()> open_;
   std::function<std::unique_ptr<RecordingAudio>()> silent_;
   std::unique_ptr<Audio> device_;
   RecordingAudio* recorder_ = nullptr;

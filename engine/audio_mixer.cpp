@@ -15,7 +15,6 @@
 #include <cmath>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "engine/audio.h"
@@ -32,11 +31,14 @@ namespace {
 constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
 // Every function of SDL_mixer used here; the table below holds them as `mix.Name`.
-#define KX_MIXER_FUNCTIONS(X)                                                                                 \
-  X(Init) X(Quit) X(OpenAudioDevice) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(ReserveChannels) X(Volume) \
-  X(VolumeMusic) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk) X(FreeMusic) \
-  X(MusicDuration) X(GetChunk) X(PlayChannelTimed) X(FadeInChannelTimed) X(PlayMusic) X(FadeInMusic)           \
-  X(HaltChannel) X(HaltMusic) X(FadeOutChannel) X(FadeOutMusic) X(FadingChannel) X(Playing) X(PlayingMusic)
+// clang-format off
+#define KX_MIXER_FUNCTIONS(X)                                                                                  \
+  X(Init) X(Quit) X(OpenAudioDevice) X(CloseAudio) X(QuerySpec) X(AllocateChannels) X(ReserveChannels)        \
+  X(Volume) X(VolumeMusic) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW) X(LoadMUS_RW) X(FreeChunk)  \
+  X(FreeMusic) X(MusicDuration) X(GetChunk) X(PlayChannelTimed) X(FadeInChannelTimed) X(PlayMusic)            \
+  X(FadeInMusic) X(HaltChannel) X(HaltMusic) X(FadeOutChannel) X(FadeOutMusic) X(FadingChannel) X(Playing)    \
+  X(PlayingMusic)
+// clang-format on
 
 struct MixerLibrary {
 #define KX_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;
@@ -44,22 +46,19 @@ struct MixerLibrary {
 #undef KX_MIXER_POINTER
 };
 
-// Loaded once for the process; filled before any mixer exists.
+// Filled before any mixer exists.
 MixerLibrary mix;
-std::once_flag mixLoaded;
-std::string mixMissing;  // why it cannot be loaded, when it cannot
+LoadedLibrary mixerLibrary{kMixerLibrary};
 
 bool loadMixerLibrary(std::string& why) {
-  std::call_once(mixLoaded, [] {
-    void* lib = openLibrary(kMixerLibrary, mixMissing);
-    // The first function missing stops the loading, with its name in mixMissing.
-    bool whole = lib != nullptr;
-#define KX_MIXER_LOAD(name) whole = whole && takeLibraryFunction(lib, "Mix_" #name, mix.name, mixMissing);
-    KX_MIXER_FUNCTIONS(KX_MIXER_LOAD)
+  return mixerLibrary.load(
+      [](void* library, std::string& missing) {
+#define KX_MIXER_LOAD(name) \
+  if (!takeLibraryFunction(library, "Mix_" #name, mix.name, missing)) return;
+        KX_MIXER_FUNCTIONS(KX_MIXER_LOAD)
 #undef KX_MIXER_LOAD
-  });
-  why = mixMissing;
-  return mixMissing.empty();
+      },
+      why);
 }
 
 // [SECTION] The mixer

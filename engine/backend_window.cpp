@@ -478,7 +478,7 @@ class WindowBackend : public Backend {
     const size_t bytes = size_t(s->pitch) * size_t(s->h);
     if (!pixels || bytes == 0) return;
     surfaceWarming_ = std::thread([pixels, bytes] {
-      // Each byte keeps its value: the surface may show already.
+      // Each byte keeps its value; only the page is brought in.
       for (size_t i = 0; i < bytes; i += 4096) pixels[i] = pixels[i];
     });
   }

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "engine/log.h"
 
@@ -14,16 +15,28 @@ Bitmap::Bitmap(SDL_Surface* s) : surface_(s), w_(s->w), h_(s->h) { changed(); }
 Bitmap::~Bitmap() {
   backendTexture.reset();
   SDL_FreeSurface(surface_);
+  std::free(ownedPixels_);
 }
 
 std::shared_ptr<Bitmap> Bitmap::create(int w, int h) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888);
+  w = std::max(1, w);
+  h = std::max(1, h);
+  // Zeroed by calloc, which for a large picture maps fresh pages from the system and writes none of
+  // them: each page is then first touched by whoever draws it, in parallel when that is a band of a
+  // shape raster or of the painter's frame. (SDL zeroes a surface it allocates itself, page by page
+  // on one thread: ~4 ms for 720 × 1280 here.)
+  void* pixels = std::calloc(size_t(w) * size_t(h), 4);
+  SDL_Surface* s = pixels
+                       ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888)
+                       : nullptr;
   if (!s) {
-    diag(std::string("Bitmap: cannot create a surface: ") + SDL_GetError());
+    diag(std::string("Bitmap: cannot create a surface: ") + (pixels ? SDL_GetError() : "out of memory"));
+    std::free(pixels);
     return nullptr;
   }
-  SDL_FillRect(s, nullptr, 0);
-  return std::shared_ptr<Bitmap>(new Bitmap(s));
+  auto bitmap = std::shared_ptr<Bitmap>(new Bitmap(s));
+  bitmap->ownedPixels_ = pixels;
+  return bitmap;
 }
 
 std::shared_ptr<Bitmap> Bitmap::adopt(SDL_Surface* surface) {

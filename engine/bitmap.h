@@ -1,4 +1,4 @@
-// A picture in memory: 32-bit ARGB pixels with straight alpha, owned by an SDL surface.
+// A picture in memory: 32-bit ARGB pixels with straight alpha, in an SDL surface.
 // Painters upload it into textures of their own and keep them in the bitmap's backend slot.
 #pragma once
 
@@ -49,6 +49,8 @@ class Bitmap {
  private:
   explicit Bitmap(SDL_Surface* s);
   SDL_Surface* surface_ = nullptr;
+  // The pixels of a picture made by create(), which the surface only points at.
+  void* ownedPixels_ = nullptr;
   int w_ = 0, h_ = 0;
   bool opaque_ = false;
   uint64_t version_ = nextVersion();

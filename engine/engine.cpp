@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "engine/log.h"
 
 namespace kx {
@@ -74,9 +78,12 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
   now_ = backend_->clock();
-  // The device opens while the game starts; only after the window is up, so that no two threads start
-  // parts of SDL at once. Without one the game runs silent, with the same timing of sounds and their
-  // ends; headless there is no device to wait for.
+  // The sound device opens, and libcurl loads, once the first frame is shown (frame()): both load
+  // libraries, which holds the dynamic loader that the first frame's threads need to start.
+  http_.holdStart(true);
+  // The device opens after the window is up, too, so that no two threads start parts of SDL at once.
+  // Without one the game runs silent, with the same timing of sounds and their ends; headless there
+  // is no device to wait for.
   std::function<std::unique_ptr<Audio>()> openDevice;
   if (!backend_->headless())
     openDevice = [] {
@@ -85,7 +92,8 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
       if (!mixer) diag("Audio: no sound device (" + why + "); the game runs silent");
       return mixer;
     };
-  audio_ = makeDeferredAudio(std::move(openDevice), [this] { return makeRecordingAudio([this] { return now_; }); });
+  audio_ = makeDeferredAudio(std::move(openDevice),
+                             [this] { return makeRecordingAudio([this] { return now_; }); });
 }
 
 Engine::~Engine() {
@@ -132,6 +140,11 @@ void Engine::decodeEarlyPictures() {
   for (auto& share : shares) {
     if (share.empty()) continue;
     earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
+#ifdef __linux__
+      // Behind the main thread, which meanwhile opens the window in many short round trips to the
+      // display: on two CPUs, decoding at its side made each of them wait for a CPU.
+      setpriority(PRIO_PROCESS, 0, 10);
+#endif
       for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
       SDL_TLSCleanup();  // what SDL keeps for this thread (see endLibraryThread)
     });
@@ -140,8 +153,8 @@ void Engine::decodeEarlyPictures() {
 
 BitmapPtr Engine::loadBitmap(const std::string& path) {
   const std::string full = resourcePath(path);
-  auto it = bitmaps_.find(full);
-  if (it != bitmaps_.end()) return it->second;
+  if (auto it = bitmaps_.find(full); it != bitmaps_.end())
+    if (BitmapPtr shown = it->second.lock()) return shown;
   BitmapPtr b;
   if (auto e = early_.find(full); e != early_.end()) {
     b = e->second.get();
@@ -152,6 +165,11 @@ BitmapPtr Engine::loadBitmap(const std::string& path) {
   // Failures are not remembered, so a file that appears later can still be read.
   if (!b) return b;
   bitmaps_[full] = b;
+  // Now and then the entries of pictures that have gone are swept out.
+  if (bitmaps_.size() >= 2 * bitmapsAtSweep_ + 64) {
+    std::erase_if(bitmaps_, [](const auto& entry) { return entry.second.expired(); });
+    bitmapsAtSweep_ = bitmaps_.size();
+  }
   if (Painter* p = backend_->painter()) p->prepare(*b);
   return b;
 }
@@ -227,6 +245,11 @@ void Engine::frame() {
   if (backend_->drawsEveryFrame()) {
     render();
     backend_->present();
+  }
+  // The first frame is out: what loads libraries may start.
+  if (frameCount_ == 0) {
+    audio_->beginOpening();
+    http_.holdStart(false);
   }
   ++frameCount_;
   backend_->waitNextFrame();

@@ -61,13 +61,11 @@ class Engine {
   Timers& timers() { return timers_; }
   Input& input() { return input_; }
   Fonts& fonts() { return *fonts_; }
-  // Sound: SDL_mixer in a window, its device opened on a thread and taken over by a later frame;
-  // headless (or without a sound device) a recorder on the frame clock.
+  // Sound: SDL_mixer in a window, its device opened on a thread after the first frame and taken over
+  // by a later one; headless (or without a sound device) a recorder on the frame clock.
   Audio& audio() { return *audio_; }
   // The recorder when sound is recorded rather than played, else nullptr (also while the device opens).
   RecordingAudio* audioRecorder() { return audio_->recorder(); }
-  // Waits until the sound device is open (or known to be missing) and taken over.
-  void waitForAudio() { audio_->waitReady(); }
   // HTTP requests; their replies arrive between frames.
   Http& http() { return http_; }
   // Documents folder, language, platform, browser, status bar, random numbers.
@@ -86,8 +84,10 @@ class Engine {
   void setResourceDir(std::string dir);
   std::string resourcePath(const std::string& relative) const;
 
-  // A picture from the resource folder (or an absolute path), read once and shared. One of the
-  // early pictures waits, when it must, for its worker to finish it.
+  // A picture from the resource folder (or an absolute path), read once and shared for as long as
+  // anything holds it: a picture nothing shows any more goes, with the painter's copy of it, and is
+  // read again when next asked for. One of the early pictures waits, when it must, for its worker
+  // to finish it.
   BitmapPtr loadBitmap(const std::string& path);
   void forgetBitmaps() { bitmaps_.clear(); }
   // Early pictures (EngineConfig::earlyPictures) that nobody has asked for yet.
@@ -134,7 +134,8 @@ class Engine {
   std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
-  std::map<std::string, BitmapPtr> bitmaps_;
+  std::map<std::string, std::weak_ptr<Bitmap>> bitmaps_;
+  size_t bitmapsAtSweep_ = 0;
   // The early pictures not yet asked for, by full path, and their workers.
   std::map<std::string, std::shared_future<BitmapPtr>> early_;
   std::vector<std::thread> earlyWorkers_;

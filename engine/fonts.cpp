@@ -44,7 +44,9 @@ std::string Fonts::fileFor(const std::string& name) {
 
 namespace {
 
-int pointSize(const TextStyle& style) { return std::max(1, int(std::lround(style.size))); }
+int pointSize(const TextStyle& style) {
+  return std::max(1, int(std::lround(style.size)));
+}
 
 }  // namespace
 
@@ -68,7 +70,8 @@ TTF_Font* Fonts::open(const TextStyle& style) {
   auto it = open_.find(key);
   if (it != open_.end()) return it->second;
   const MappedFile& m = mapped(file);
-  TTF_Font* f = m.data ? TTF_OpenFontRW(SDL_RWFromConstMem(m.data, int(m.size)), 1, size) : TTF_OpenFont(file.c_str(), size);
+  TTF_Font* f = m.data ? TTF_OpenFontRW(SDL_RWFromConstMem(m.data, int(m.size)), 1, size)
+                       : TTF_OpenFont(file.c_str(), size);
   if (!f) diag("Cannot open the font \"" + file + "\": " + TTF_GetError());
   open_[key] = f;
   return f;
@@ -128,7 +131,8 @@ void stamp(Bitmap& dst, const SDL_Surface* src, int dx, int dy, Color c) {
 
 Fonts::Rendering Fonts::renderingOf(const std::string& text, const std::string& file, int size,
                                     const TextStyle& style) {
-  Rendering r{text, file, size, style.wrapWidth, style.wrapWidth > 0 ? style.align : TextAlign::left, style.embossed};
+  Rendering r{text,          file, size, style.wrapWidth, style.wrapWidth > 0 ? style.align : TextAlign::left,
+              style.embossed};
   if (style.embossed) {
     int i = 0;
     for (const Color& c : {style.color, style.highlight, style.shadow})

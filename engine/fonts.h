@@ -69,7 +69,8 @@ class Fonts {
     std::array<float, 12> colors{};
     auto operator<=>(const Rendering&) const = default;
   };
-  static Rendering renderingOf(const std::string& text, const std::string& file, int size, const TextStyle& style);
+  static Rendering renderingOf(const std::string& text, const std::string& file, int size,
+                               const TextStyle& style);
   // Held weakly: a bitmap goes with the last text that shows it.
   std::map<Rendering, std::weak_ptr<Bitmap>> rendered_;
   size_t renderedAtSweep_ = 0;

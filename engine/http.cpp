@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -89,10 +89,12 @@ constexpr int kIdleWaitMs = 1000;
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 // Every function of libcurl used here; the table below holds them as `curl.name`.
+// clang-format off
 #define KX_CURL_FUNCTIONS(X)                                                                                   \
   X(global_init) X(global_cleanup) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup) \
   X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_info_read) X(multi_poll)    \
   X(multi_wakeup) X(multi_cleanup) X(slist_append) X(slist_free_all)
+// clang-format on
 
 struct CurlLibrary {
 #define KX_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;
@@ -100,23 +102,20 @@ struct CurlLibrary {
 #undef KX_CURL_POINTER
 };
 
-// Loaded once for the process, on a worker; only workers call into it, and the main thread only
-// once a worker has published its multi handle.
+// Loaded by a worker; only workers call into it, and the main thread only once a worker has
+// published its multi handle.
 CurlLibrary curl;
-std::once_flag curlLoaded;
-std::string curlMissing;  // why it cannot be loaded, when it cannot
+LoadedLibrary curlLibrary{kCurlLibrary};
 
 bool loadCurlLibrary(std::string& why) {
-  std::call_once(curlLoaded, [] {
-    void* lib = openLibrary(kCurlLibrary, curlMissing);
-    // The first function missing stops the loading, with its name in curlMissing.
-    bool whole = lib != nullptr;
-#define KX_CURL_LOAD(name) whole = whole && takeLibraryFunction(lib, "curl_" #name, curl.name, curlMissing);
-    KX_CURL_FUNCTIONS(KX_CURL_LOAD)
+  return curlLibrary.load(
+      [](void* library, std::string& missing) {
+#define KX_CURL_LOAD(name) \
+  if (!takeLibraryFunction(library, "curl_" #name, curl.name, missing)) return;
+        KX_CURL_FUNCTIONS(KX_CURL_LOAD)
 #undef KX_CURL_LOAD
-  });
-  why = curlMissing;
-  return curlMissing.empty();
+      },
+      why);
 }
 
 }  // namespace
@@ -137,7 +136,7 @@ struct Http::Transfer {
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   const std::atomic<uint64_t>* cancelBelow = nullptr;  // the worker's
-  std::vector<std::string> headerLines;  // "Name: value", made into `headers` by the worker
+  std::vector<std::string> headerLines;                // "Name: value", made into `headers` by the worker
   curl_slist* headers = nullptr;
   std::string body;  // libcurl sends it in place, so it lives as long as the transfer
   char curlError[CURL_ERROR_SIZE] = {};
@@ -324,7 +323,9 @@ struct Http::Worker {
   // costs more of a frame than it can spare (2 ms for eight replies of 1 MiB).
   std::vector<Ended> spent;
   bool stopping = false;
-  // Until libcurl is there the worker waits on this for requests (or its stop).
+  // While set, libcurl is not loaded yet even when requests wait (Http::holdStart).
+  bool held = false;
+  // Until libcurl is there the worker waits on this for requests (or its stop, or the end of the hold).
   std::condition_variable arrived;
 
   // Ends a curl_multi_poll under way, or the next one; callable from any thread. Before the multi
@@ -344,7 +345,7 @@ struct Http::Worker {
     bool stopped = false;
     {
       std::unique_lock lock(mutex);
-      arrived.wait(lock, [&] { return stopping || !arriving.empty(); });
+      arrived.wait(lock, [&] { return stopping || (!arriving.empty() && !held); });
       // Stopped first: what was handed over all the same ends here, files and all.
       if ((stopped = stopping)) unstarted.swap(arriving);
     }
@@ -535,6 +536,16 @@ void Http::download(const std::string& url, const std::string& path, HttpComplet
     return refuse(std::move(t), "cannot create a file beside " + path + ": " + why);
   }
   submit(std::move(t));
+}
+
+void Http::holdStart(bool held) {
+  if (!worker_) return;
+  {
+    // Taken once or twice a run, never in a frame that must not wait.
+    std::lock_guard lock(worker_->mutex);
+    worker_->held = held;
+  }
+  worker_->wake();
 }
 
 void Http::refuse(std::unique_ptr<Transfer> t, std::string error) {

@@ -87,6 +87,10 @@ class Http {
   void pump();
   // Requests not yet delivered (running, or finished and waiting for a pump).
   size_t pending() const { return waiting_.size(); }
+  // While held, the worker does not load libcurl even when requests wait for it: loading holds the
+  // dynamic loader, which threads started meanwhile need (the engine holds it until its first frame
+  // is shown). Requests made meanwhile start when the hold ends.
+  void holdStart(bool held);
 
  private:
   struct Transfer;

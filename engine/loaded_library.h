@@ -2,6 +2,7 @@
 // loaded before main on every start. Each is opened once for the process and never closed.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace kx {
@@ -21,5 +22,28 @@ bool takeLibraryFunction(void* library, const char* symbol, Fn& fn, std::string&
   fn = reinterpret_cast<Fn>(libraryFunction(library, symbol, why));
   return fn != nullptr;
 }
+
+// A library loaded the first time one of its users asks for it, once for the process.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const char* name) : name_(name) {}
+
+  // The first call opens the library and hands it to take(library, why), which takes its functions
+  // and stops at the first one missing, with the reason in `why`. Every call tells whether the
+  // library is there with all of them; when not, why.
+  template <class Take>
+  bool load(Take take, std::string& why) {
+    std::call_once(once_, [&] {
+      if (void* library = openLibrary(name_, missing_)) take(library, missing_);
+    });
+    why = missing_;
+    return missing_.empty();
+  }
+
+ private:
+  const char* name_;
+  std::once_flag once_;
+  std::string missing_;
+};
 
 }  // namespace kx

@@ -15,11 +15,17 @@ namespace {
   return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
 
-float lerpFactor(double t) { return float(std::clamp(t, 0.0, 1.0)); }
+float lerpFactor(double t) {
+  return float(std::clamp(t, 0.0, 1.0));
+}
 
-Color lerp(const Color& a, const Color& b, double t) { return mix(a, b, lerpFactor(t)); }
+Color lerp(const Color& a, const Color& b, double t) {
+  return mix(a, b, lerpFactor(t));
+}
 
-double wrap01(double v) { return v - std::floor(v); }
+double wrap01(double v) {
+  return v - std::floor(v);
+}
 
 // Source-over of straight-alpha colours.
 Color over(const Color& src, const Color& dst) {
@@ -38,13 +44,17 @@ Color over(const Color& src, const Color& dst) {
   return uint8_t(whole + up);
 }
 
-[[gnu::always_inline]] inline uint32_t toArgb(const Color& c) { return packArgb(toByte(c.a), toByte(c.r), toByte(c.g), toByte(c.b)); }
+[[gnu::always_inline]] inline uint32_t toArgb(const Color& c) {
+  return packArgb(toByte(c.a), toByte(c.r), toByte(c.g), toByte(c.b));
+}
 
 Color fromArgb(uint32_t v) {
   return {((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f, (v >> 24) / 255.0f};
 }
 
-[[gnu::always_inline]] inline bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+[[gnu::always_inline]] inline bool sameColor(const Color& a, const Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 // [SECTION] The fills' colours over a grid of pixel centres
 //
@@ -152,7 +162,7 @@ struct TextureGrid {
   std::vector<int> texelX;
   TextureGrid(const TextureFill& f, double w, double h)
       : tf(f),
-        fr(!f.bitmap            ? Bounds{}
+        fr(!f.bitmap         ? Bounds{}
            : f.frame.empty() ? Bounds{0, 0, double(f.bitmap->width()), double(f.bitmap->height())}
                              : f.frame),
         tw(std::max(1e-6, w * f.scaleX)),
@@ -163,16 +173,30 @@ struct TextureGrid {
   }
   auto row(double v) const {
     const int y = int(fr.yMin + wrap01(v / th - tf.offsetY) * fr.height());
-    return [this, y](int i) { return tf.bitmap ? fromArgb(tf.bitmap->pixel(texelX[size_t(i)], y)) : Color{0, 0, 0, 0}; };
+    return [this, y](int i) {
+      return tf.bitmap ? fromArgb(tf.bitmap->pixel(texelX[size_t(i)], y)) : Color{0, 0, 0, 0};
+    };
   }
 };
 
-NoFillGrid gridOf(const std::monostate&, double, double) { return {}; }
-SolidGrid gridOf(const SolidFill& s, double, double) { return {s.color}; }
-GradientGrid gridOf(const GradientFill& g, double w, double h) { return {g, w, h, {}}; }
-StripeGrid gridOf(const StripeFill& s, double, double) { return StripeGrid(s); }
-RadialGrid gridOf(const RadialFill& r, double w, double h) { return RadialGrid(r, w, h); }
-TextureGrid gridOf(const TextureFill& t, double w, double h) { return TextureGrid(t, w, h); }
+NoFillGrid gridOf(const std::monostate&, double, double) {
+  return {};
+}
+SolidGrid gridOf(const SolidFill& s, double, double) {
+  return {s.color};
+}
+GradientGrid gridOf(const GradientFill& g, double w, double h) {
+  return {g, w, h, {}};
+}
+StripeGrid gridOf(const StripeFill& s, double, double) {
+  return StripeGrid(s);
+}
+RadialGrid gridOf(const RadialFill& r, double w, double h) {
+  return RadialGrid(r, w, h);
+}
+TextureGrid gridOf(const TextureFill& t, double w, double h) {
+  return TextureGrid(t, w, h);
+}
 
 // Calls fn with the fill's grid.
 template <class Fn>
@@ -262,7 +286,8 @@ void rasterPixels(Bitmap& out, double originX, double originY, double w, double 
   std::vector<std::thread> helpers;
   const int rowsEach = (out.height() + threads - 1) / threads;
   for (int t = 1; t < threads; ++t)
-    helpers.emplace_back(band, std::min(out.height(), t * rowsEach), std::min(out.height(), (t + 1) * rowsEach));
+    helpers.emplace_back(band, std::min(out.height(), t * rowsEach),
+                         std::min(out.height(), (t + 1) * rowsEach));
   band(0, std::min(out.height(), rowsEach));
   for (auto& helper : helpers) helper.join();
 }
@@ -276,7 +301,8 @@ Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
   });
 }
 
-ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
+ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
+                        Color stroke) {
   ShapeRaster out;
   const double sw = std::max(0.0, strokeWidth);
   out.originX = -sw / 2;

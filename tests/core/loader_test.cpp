@@ -123,6 +123,28 @@ TEST_F(LoaderTest, LoadsOneItemPerFrameWhileTheBarFills) {
   EXPECT_EQ(completed, 1);
 }
 
+// The title shows the loader's logos: they are handed over, not read again, and the loader's other
+// pictures go with it.
+TEST_F(LoaderTest, TheLogosOutliveTheLoaderUntilLoadCompleteHasTakenThem) {
+  const std::string upper = "gfx/logo_upper.png", metal = "gfx/metalbar.png";
+  BitmapPtr takenByTheTitle;
+  std::weak_ptr<Bitmap> shownByTheLoader, metalOfTheLoader;
+  loader_.create([&] {
+    takenByTheTitle = engine_->loadBitmap(upper);
+    EXPECT_EQ(takenByTheTitle, shownByTheLoader.lock()) << "the loader's own, not read again";
+  });
+  frames(1);
+  shownByTheLoader = engine_->loadBitmap(upper);
+  metalOfTheLoader = engine_->loadBitmap(metal);
+  ASSERT_FALSE(shownByTheLoader.expired());
+  frames(41 + 24);
+  ASSERT_FALSE(loader_.screen());
+  ASSERT_TRUE(takenByTheTitle);
+  EXPECT_TRUE(metalOfTheLoader.expired()) << "nothing shows the brushed metal any more";
+  takenByTheTitle.reset();
+  EXPECT_TRUE(shownByTheLoader.expired());
+}
+
 TEST_F(LoaderTest, HoldsTheEffectsButNotTheMusic) {
   RecordingAudio& audio = *engine_->audioRecorder();
   // What the five music entries would hold decoded whole.

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -449,6 +450,7 @@ class DeferredTest : public ::testing::Test {
   }
   // Lets the device open and pumps, as the frames do, until it has taken over.
   void open() {
+    audio->beginOpening();
     letOpen.set_value();
     for (int i = 0; i < 1000 && !audio->ready(); ++i) {
       audio->pump();
@@ -526,7 +528,8 @@ TEST_F(DeferredTest, AWaitingStreamThatIsCalledOffNeverStarts) {
       {"every channel stopped", [](Audio& a, SoundHandle, SoundHandle) { a.stop(0); }},
       {"faded out", [](Audio& a, SoundHandle, SoundHandle) { a.fadeOut(1, 300); }},
       {"freed", [](Audio& a, SoundHandle music, SoundHandle) { a.freeSound(music); }},
-      {"an effect asked for on channel 1", [](Audio& a, SoundHandle, SoundHandle e) { a.play(e, {.channel = 1}); }},
+      {"an effect asked for on channel 1",
+       [](Audio& a, SoundHandle, SoundHandle e) { a.play(e, {.channel = 1}); }},
   };
   const SoundHandle effect = audio->loadSound(effectPath);
   for (const auto& c : cases) {
@@ -574,6 +577,25 @@ TEST_F(DeferredTest, WithoutADeviceTheSilentRecorderTakesOver) {
   EXPECT_EQ(audio->play(effect, {.channel = 2}), 2);
   EXPECT_DOUBLE_EQ(silent->plays().back().volume, 0.25);
   EXPECT_DOUBLE_EQ(audio->duration(effect), 100);
+}
+
+TEST(DeferredAudio, TheDeviceOpensOnceAndOnlyWhenAskedTo) {
+  std::atomic<int> openings = 0;
+  auto audio = makeDeferredAudio(
+      [&]() -> std::unique_ptr<Audio> {
+        ++openings;
+        return makeRecordingAudio([] { return 0.0; });
+      },
+      [] { return makeRecordingAudio([] { return 0.0; }); });
+  for (int i = 0; i < 3; ++i) audio->pump();
+  EXPECT_FALSE(audio->ready());
+  EXPECT_EQ(openings, 0);
+  audio->beginOpening();
+  audio->beginOpening();
+  audio->waitReady();
+  EXPECT_TRUE(audio->ready());
+  audio->beginOpening();
+  EXPECT_EQ(openings, 1);
 }
 
 TEST(DeferredAudio, WithNothingToOpenTheRecorderIsThereAtOnceAndItsHandlesPassThrough) {

@@ -31,7 +31,10 @@ TEST_F(FontsTest, TextsThatComeOutAlikeShareOneBitmap) {
     std::function<void(TextStyle&)> change;
   } alike[] = {
       {"the same style", [](TextStyle&) {}},
-      {"another tint (plain texts are white)", [](TextStyle& s) { s.color = {0, 0, 0, 0.35f}; }},
+      {"another tint (plain texts are white)",
+       [](TextStyle& s) {
+         s.color = {0, 0, 0, 0.35f};
+       }},
       {"a size that rounds to the same", [](TextStyle& s) { s.size = 40.3; }},
       {"an alignment, without wrapping", [](TextStyle& s) { s.align = TextAlign::center; }},
   };

@@ -123,6 +123,32 @@ TEST(Http, PostSendsBodyAndHeadersAndDeliversTheReply) {
   EXPECT_EQ(http.pending(), 0u);
 }
 
+// The engine holds the start of libcurl during its first frame: what is asked for meanwhile waits
+// and then goes, and a client that goes while held drops it like any other.
+TEST(Http, RequestsMadeWhileTheStartIsHeldGoWhenTheHoldEnds) {
+  LoopbackServer server(always({.raw = httpReply(200, "news")}));
+  ASSERT_TRUE(server.ok());
+  Outcome held, dropped;
+  {
+    Http http;
+    http.holdStart(true);
+    http.post(server.url(), {.body = "a=1"}, record(held));
+    http.pump();
+    EXPECT_EQ(http.pending(), 1u);
+    http.holdStart(false);
+    ASSERT_TRUE(pumpUntil(http, [&] { return held.calls > 0; }));
+    EXPECT_FALSE(held.reply.failed) << held.reply.error;
+    EXPECT_EQ(held.reply.body, "news");
+  }
+  {
+    Http http;
+    http.holdStart(true);
+    http.post(server.url(), {.body = "a=2"}, record(dropped));
+  }
+  EXPECT_EQ(dropped.calls, 0);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST(Http, NeverBlocksAndDeliversOnlyThroughPump) {
   LoopbackServer server(always({.raw = httpReply(200, "late"), .held = true}));
   ASSERT_TRUE(server.ok());

@@ -14,8 +14,8 @@ namespace {
 
 // One pixel as the definition has it: the fill's colour at the pixel's centre, cut by the shape's
 // antialiased edge, the stroke over it, rounded to bytes.
-uint32_t pixelByDefinition(const ShapeRaster& r, int i, int j, double w, double h, double radius, const Fill& fill,
-                           double sw, Color stroke) {
+uint32_t pixelByDefinition(const ShapeRaster& r, int i, int j, double w, double h, double radius,
+                           const Fill& fill, double sw, Color stroke) {
   const double u = r.originX + i + 0.5, v = r.originY + j + 0.5;
   const double rr = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const double qx = std::abs(u - w / 2) - (w / 2 - rr), qy = std::abs(v - h / 2) - (h / 2 - rr);
@@ -42,7 +42,8 @@ uint32_t pixelByDefinition(const ShapeRaster& r, int i, int j, double w, double 
 TEST(Raster, EveryPixelIsTheFillAtItsCentreCutByTheEdgeAndStroked) {
   BitmapPtr picture = Bitmap::create(7, 5);
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 7; ++x) picture->pixels()[y * picture->pitchPixels() + x] = packArgb(uint8_t(40 * y), uint8_t(30 * x), 200, 90);
+    for (int x = 0; x < 7; ++x)
+      picture->pixels()[y * picture->pitchPixels() + x] = packArgb(uint8_t(40 * y), uint8_t(30 * x), 200, 90);
   picture->changed();
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f}, yellow{1, 1, 0, 0.7f};
   struct Case {
@@ -66,7 +67,8 @@ TEST(Raster, EveryPixelIsTheFillAtItsCentreCutByTheEdgeAndStroked) {
       {"a frame of a picture, rounded", 45, 35, 9, TextureFill{picture, {1, 1, 6, 4}, 0.5, 0.5, 0, 0}, 2},
       // Large enough to be done in bands on several threads.
       {"full screen stripes", 720, 1280, 0, StripeFill{{16, 16, 16, 16}, 45, {1, 1, 1, 1}}, 0},
-      {"full screen vignette", 720, 1280, 0, RadialFill{{0, 0, 0, 0}, {0, 0, 0, 1}, 0.5, 0.5, 0.25, 0.85, 1}, 0},
+      {"full screen vignette", 720, 1280, 0, RadialFill{{0, 0, 0, 0}, {0, 0, 0, 1}, 0.5, 0.5, 0.25, 0.85, 1},
+       0},
       {"large, rounded and stroked", 613.7, 901.2, 40, GradientFill{red, blue, "right"}, 4},
   };
   for (const auto& c : cases) {

@@ -149,7 +149,8 @@ TEST(EarlyPictures, AreThePicturesLoadedWhenAskedFor) {
                     unasked = dir + "kx-early-unasked.png";
   std::remove(late.c_str());
   auto picture = Bitmap::create(5, 3);
-  for (int i = 0; i < 15; ++i) picture->pixels()[(i / 5) * picture->pitchPixels() + i % 5] = 0xFF000000u | uint32_t(i * 4001);
+  for (int i = 0; i < 15; ++i)
+    picture->pixels()[(i / 5) * picture->pitchPixels() + i % 5] = 0xFF000000u | uint32_t(i * 4001);
   picture->changed();
   ASSERT_TRUE(picture->savePng(square));
   ASSERT_TRUE(whiteSquare(2)->savePng(unasked));
@@ -176,6 +177,25 @@ TEST(EarlyPictures, AreThePicturesLoadedWhenAskedFor) {
   std::remove(square.c_str());
   std::remove(late.c_str());
   std::remove(unasked.c_str());
+}
+
+// A picture is shared while anything holds it; once nothing does, it goes (with the painter's copy)
+// and is read afresh when asked for again.
+TEST(LoadedPictures, AreSharedWhileHeldAndReadAgainOnceGone) {
+  const std::string path = ::testing::TempDir() + "kx-held-picture.png";
+  ASSERT_TRUE(whiteSquare(3)->savePng(path));
+  Engine engine{makeHeadlessBackend(), withPainter(PainterKind::cpu)};
+  BitmapPtr shown = engine.loadBitmap(path);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(engine.loadBitmap(path), shown);
+  const std::weak_ptr<Bitmap> watch = shown;
+  shown.reset();
+  EXPECT_TRUE(watch.expired()) << "the engine keeps no picture that nothing shows";
+  const BitmapPtr again = engine.loadBitmap(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pixel(2, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(again->backendOwner, engine.backend().painter());
+  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
