@@ -16,9 +16,13 @@ using namespace std::chrono_literals;
 
 class BadInput : public ::testing::Test {
  protected:
+  explicit BadInput(const char* requestTimeout = "1")
+      : server{folder.path(),
+               {"--request-timeout", requestTimeout, "--max-per-address", "8", "--add-burst", "3", "--add-refill",
+                "3600"}} {}
+
   ScratchFolder folder;
-  ServerProcess server{folder.path(),
-                       {"--request-timeout", "1", "--max-per-address", "8", "--add-burst", "3", "--add-refill", "3600"}};
+  ServerProcess server;
 
   void SetUp() override { ASSERT_NE(server.port(), 0) << server.log(); }
 
@@ -128,7 +132,15 @@ TEST_F(BadInput, ASlowDripIsCutOffAtTheRequestDeadline) {
   expectStillServing();
 }
 
-TEST_F(BadInput, ConnectionsPastTheCapAreClosed) {
+// The cap is tried with connections that send nothing: at the one-second request deadline of the
+// other cases the server would close the first of them before, on a loaded machine, it had taken
+// the last (seen under the sanitizers).
+class HeldConnections : public BadInput {
+ protected:
+  HeldConnections() : BadInput("30") {}
+};
+
+TEST_F(HeldConnections, PastTheCapAreClosed) {
   std::vector<std::unique_ptr<Connection>> held;
   for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<Connection>(server.port()));
   // The ninth from the same address is closed without an answer. The server takes connections in
