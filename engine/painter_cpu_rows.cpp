@@ -660,8 +660,18 @@ inline void putTurned(uint32_t* row, int x, V lo, V hi) {
 }
 
 #ifdef __AVX2__
+// The last pixels of a row, fewer than eight: only the first `count` of the group are read and
+// written, so a short picture's rows need no pixel-at-a-time tail.
+template <BlendMode Mode, bool Store>
+inline void putTurnedTail(uint32_t* row, int x, int count, V8 lo, V8 hi) {
+  const V8 mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  int* p = reinterpret_cast<int*>(row + x);
+  if constexpr (Store) _mm256_maskstore_epi32(p, mask, packWords(lo, hi));
+  else _mm256_maskstore_epi32(p, mask, blendWords<Mode>(_mm256_maskload_epi32(p, mask), lo, hi));
+}
+
 // Eight pixels of a turned picture at a time, from frame pixel x (at 16.16 source position fx, fy)
-// while the row has eight left. Returns where it stopped.
+// to the row's end, the last group masked. Returns where it stopped.
 template <BlendMode Mode, bool Store>
 int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, int64_t fy, int64_t dfx, int64_t dfy,
                     bool tinted) {
@@ -677,9 +687,14 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
   // A source of one texel across or down has no pair to clamp to: the narrower loops take it.
   if (c.sx1 - c.sx0 < 2 || c.sy1 - c.sy0 < 2) return x;
   const V8 factors = tintFactors<V8>(c);
-  // Texels ix and ix + 1 of four pixels' pairs, as the left ones and the right ones.
-  const auto split = [](V4 p0, V4 p1, V4 p2, V4 p3, V4& left, V4& right) {
-    const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1)), b = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
+  // The texel pairs (ix, ix + 1) at four offsets, as the left texels and the right ones; each pair
+  // is loaded straight into its half of a register.
+  const auto pairs = [&](const int32_t* at, int32_t down, V4& left, V4& right) {
+    const auto two = [&](int32_t i, int32_t j) {
+      const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const V4*>(c.src + i + down)));
+      return _mm_castpd_ps(_mm_loadh_pd(low, reinterpret_cast<const double*>(c.src + j + down)));
+    };
+    const __m128 a = two(at[0], at[1]), b = two(at[2], at[3]);
     left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
     right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
   };
@@ -689,7 +704,9 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
     lo = _mm256_unpacklo_epi32(twice, twice);
     hi = _mm256_unpackhi_epi32(twice, twice);
   };
-  for (; x + 8 <= xe; x += 8, gx = _mm256_add_epi32(gx, stepX), gy = _mm256_add_epi32(gy, stepY)) {
+  // Lanes past the row's end are sampled like the others (their texels are clamped into the source
+  // rectangle, so every read is inside it) but not written.
+  for (; x < xe; x += 8, gx = _mm256_add_epi32(gx, stepX), gy = _mm256_add_epi32(gy, stepY)) {
     const V8 ixv = _mm256_srai_epi32(gx, 16), iyv = _mm256_srai_epi32(gy, 16);
     // At the source rectangle's edges the texel pair is clamped as one pixel at a time would be:
     // before the first column the pair starts there with no weight across, past the last one it
@@ -700,16 +717,11 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
     const V8 ix = _mm256_min_epi32(_mm256_max_epi32(ixv, x0), x1), iy = _mm256_min_epi32(_mm256_max_epi32(iyv, y0), y1);
     alignas(32) int32_t offset[8];
     _mm256_store_si256(reinterpret_cast<V8*>(offset), _mm256_add_epi32(_mm256_mullo_epi32(iy, pitch), ix));
-    V4 t[8], b[8];
-    for (int k = 0; k < 8; ++k) {
-      t[k] = load2(c.src + offset[k]);
-      b[k] = load2(c.src + offset[k] + c.pitch);
-    }
     V4 tl0, tr0, tl1, tr1, bl0, br0, bl1, br1;
-    split(t[0], t[1], t[2], t[3], tl0, tr0);
-    split(t[4], t[5], t[6], t[7], tl1, tr1);
-    split(b[0], b[1], b[2], b[3], bl0, br0);
-    split(b[4], b[5], b[6], b[7], bl1, br1);
+    pairs(offset, 0, tl0, tr0);
+    pairs(offset + 4, 0, tl1, tr1);
+    pairs(offset, c.pitch, bl0, br0);
+    pairs(offset + 4, c.pitch, bl1, br1);
     const V8 tl = _mm256_set_m128i(tl1, tl0), tr = _mm256_set_m128i(tr1, tr0);
     const V8 bl = _mm256_set_m128i(bl1, bl0), br = _mm256_set_m128i(br1, br0);
     const V8 any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
@@ -723,9 +735,10 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
       lo = scale16(lo, factors);
       hi = scale16(hi, factors);
     }
-    putTurned<Mode, Store>(row, x, lo, hi);
+    if (x + 8 <= xe) putTurned<Mode, Store>(row, x, lo, hi);
+    else putTurnedTail<Mode, Store>(row, x, xe - x, lo, hi);
   }
-  return x;
+  return std::min(x, xe);
 }
 #endif
 
