@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/painter_cpu_rows.h"
@@ -856,13 +857,35 @@ bool turnedSpan(const Command& c, int y, int& xs, int& xe) {
 uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd) {
   const int y0 = std::max(c.y0, rowStart), y1 = std::min(c.y1, rowEnd);
   uint64_t covered = 0;
+  uint32_t* const pixels = frame.pixels();
+  const size_t pitch = size_t(frame.pitchPixels());
+  if (!c.src && c.straight) {
+    // A solid box: the same span on every row (the grid's thin lines are thousands of these).
+    const auto rows = [&](auto mode) {
+      constexpr BlendMode Mode = decltype(mode)::value;
+      if (c.x1 - c.x0 < 4) {
+        for (int y = y0; y < y1; ++y)
+          for (uint32_t *p = pixels + size_t(y) * pitch + c.x0, *end = p + (c.x1 - c.x0); p < end; ++p)
+            *p = blendPixel(Mode, *p, c.solid);
+      } else {
+        for (int y = y0; y < y1; ++y) runRowSolid<Mode>(c, pixels + size_t(y) * pitch, c.x0, c.x1);
+      }
+    };
+    switch (c.blend) {
+      case BlendMode::normal: rows(std::integral_constant<BlendMode, BlendMode::normal>()); break;
+      case BlendMode::add: rows(std::integral_constant<BlendMode, BlendMode::add>()); break;
+      case BlendMode::multiply: rows(std::integral_constant<BlendMode, BlendMode::multiply>()); break;
+      case BlendMode::screen: rows(std::integral_constant<BlendMode, BlendMode::screen>()); break;
+    }
+    return y0 < y1 && c.x0 < c.x1 ? uint64_t(y1 - y0) * uint64_t(c.x1 - c.x0) : 0;
+  }
   thread_local AcrossLines lines;
   lines.iy = lines.iy1 = -1;
   for (int y = y0; y < y1; ++y) {
     int xs = c.x0, xe = c.x1;
     if (!c.straight && !turnedSpan(c, y, xs, xe)) continue;
     covered += uint64_t(xe - xs);
-    uint32_t* row = frame.pixels() + size_t(y) * frame.pitchPixels();
+    uint32_t* row = pixels + size_t(y) * pitch;
     switch (c.blend) {
       case BlendMode::normal: runRow<BlendMode::normal>(c, row, y, xs, xe, lines); break;
       case BlendMode::add: runRow<BlendMode::add>(c, row, y, xs, xe, lines); break;

@@ -261,7 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SolidAdd", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.2f, 0.1f, 0.9f},
              BlendMode::add},
         Case{"SolidMultiply", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.9f, 0.5f, 1},
-             BlendMode::multiply}),
+             BlendMode::multiply},
+        // Lines a few pixels wide, as a grid's outlines are.
+        Case{"SolidThinTranslucent", true, false, {}, {0, 0, 2, 150}, 0, 1, 1, 12.6, 5.3, {0, 0, 0, 0.15f},
+             BlendMode::normal},
+        Case{"SolidThinScreen", true, false, {}, {0, 0, 3, 120}, 0, 1, 1, 40.2, 10.7, {0.9f, 0.6f, 0.3f, 0.8f},
+             BlendMode::screen}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
