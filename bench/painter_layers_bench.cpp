@@ -135,7 +135,7 @@ struct Timing {
 // layers count.
 struct MomentFrames {
   std::vector<double> layers, ms;
-  double resampledMB = 0;  // what the painter kept resampled at the end
+  double resampledMB = 0;  // what the painter kept for reuse at the end
 };
 
 MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int frames) {
@@ -152,7 +152,7 @@ MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int fram
     m.ms.push_back(painter.threads() == 1 ? threadMs() - c0 : msSince(t0));
     m.layers.push_back(double(painter.pixelsDrawn()) / double(kFramePixels));
   }
-  m.resampledMB = double(painter.resampledBytes()) / (1 << 20);
+  m.resampledMB = double(painter.resampledBytes() + painter.flattenedBytes()) / (1 << 20);
   return m;
 }
 
@@ -245,6 +245,6 @@ int main(int argc, char** argv) {
   std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
               "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
               "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms;\nkept MB: the "
-              "resampled draws the painter keeps for reuse\n");
+              "resampled draws and flattened runs of draws the painter keeps for reuse\n");
   return 0;
 }

@@ -258,6 +258,7 @@ void CpuPainter::workerLoop() {
 
 void CpuPainter::endFrame() {
   if (!frame_) return;
+  flattenStillRuns();
   findDamage();
   uint64_t area = 0;
   for (const Rect& r : damage_) area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);
@@ -293,6 +294,7 @@ void CpuPainter::endFrame() {
   previousClearFirst_ = clearFirst_;
   frameRemade_ = false;
   pixelsDrawn_ = pixelsCovered_.load(std::memory_order_relaxed);
+  if (wholeDamaged_) pixelsDrawn_ = uint64_t(std::max<int64_t>(0, int64_t(pixelsDrawn_) + flattenedCoverDelta_));
   haveFrame_ = true;
 }
 

@@ -70,9 +70,18 @@ class CpuPainter : public Painter {
   // Turned lights magnified at least this many times are drawn in two steps (turnedGlowInTwo).
   static constexpr double kGlowMagnified = 3;
   size_t resampledBytes() const { return resampledBytes_; }
+  // Runs of at least this many small draws that come back unchanged, one after another, are
+  // painted into a picture of their own once and then drawn as that one picture (see
+  // painter_cpu_flatten.cpp), in at most kFlattenedBudget bytes.
+  static constexpr size_t kMinStillRun = 16;
+  static constexpr size_t kFlattenedBudget = size_t(4) << 20;
+  size_t flattenedBytes() const { return flattenedBytes_; }
 
  private:
+  struct Flattened;
   void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
+  void flattenStillRuns();
+  Flattened* flatten(size_t first, size_t end, uint64_t key);
   void findDamage();
   bool coveredByOpaque(const Rect& r);
   bool turnedGlowInTwo(Command& c);
@@ -115,6 +124,15 @@ class CpuPainter : public Painter {
   };
   std::vector<Glow> glows_;
   size_t glowsUsed_ = 0;
+  // Runs of still draws painted into pictures of their own; this frame's and the last frame's
+  // draws, by a hash of what each leaves on the frame, and the last frame's runs of still draws.
+  std::vector<std::unique_ptr<Flattened>> flattened_;
+  size_t flattenedBytes_ = 0;
+  std::vector<uint64_t> drawHashes_, lastDrawHashes_, runKeys_, lastRunKeys_;
+  std::vector<Command> unflattened_;
+  // The pixels this frame's runs cover less their pictures' boxes: what pixelsDrawn() counts is
+  // the frame's draws, not the pictures they were flattened into.
+  int64_t flattenedCoverDelta_ = 0;
   std::atomic<uint64_t> pixelsCovered_{0};
 
   // Band workers: each frame hands out bands through a shared counter.

@@ -3,9 +3,8 @@
 // with other pixels) are the frame's damage, and only the damage is painted again, with every draw
 // that touches it. Draws that stayed but changed their order make the whole frame damaged.
 #include <algorithm>
-#include <cstring>
 
-#include "engine/painter_cpu_rows.h"
+#include "engine/painter_cpu_picture.h"
 
 namespace kx {
 
@@ -23,23 +22,15 @@ bool sameDraw(const Command& p, const Command& q) {
          p.blend == q.blend && p.bilinear == q.bilinear && p.copy == q.copy;
 }
 
-uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
 uint64_t hashOf(const Command& c) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  h = mix(h, reinterpret_cast<uintptr_t>(c.bitmap));
-  h = mix(h, c.version);
-  h = mix(h, bitsOf(c.tx) ^ (bitsOf(c.ty) << 1));
-  h = mix(h, uint64_t(uint32_t(c.x0)) | uint64_t(uint32_t(c.y0)) << 32);
-  h = mix(h, uint64_t(uint32_t(c.x1)) | uint64_t(uint32_t(c.y1)) << 32);
-  h = mix(h, uint64_t(c.fa) | uint64_t(c.fr) << 16 | uint64_t(c.fg) << 32 | uint64_t(c.fb) << 48);
-  return mix(h, c.solid ^ uint64_t(c.blend) << 32);
+  uint64_t h = kHashStart;
+  h = hashMix(h, reinterpret_cast<uintptr_t>(c.bitmap));
+  h = hashMix(h, c.version);
+  h = hashMix(h, bitsOf(c.tx) ^ (bitsOf(c.ty) << 1));
+  h = hashMix(h, uint64_t(uint32_t(c.x0)) | uint64_t(uint32_t(c.y0)) << 32);
+  h = hashMix(h, uint64_t(uint32_t(c.x1)) | uint64_t(uint32_t(c.y1)) << 32);
+  h = hashMix(h, uint64_t(c.fa) | uint64_t(c.fr) << 16 | uint64_t(c.fg) << 32 | uint64_t(c.fb) << 48);
+  return hashMix(h, c.solid ^ uint64_t(c.blend) << 32);
 }
 
 Rect boxOf(const Command& c) { return {c.x0, c.y0, c.x1, c.y1}; }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/painter_cpu_rows.h"
@@ -41,5 +42,34 @@ struct CpuPainter::Picture {
   std::vector<int32_t> rowSpans;  // first and end of the visible texels, per row
   std::vector<Resampled> resampled;
 };
+
+// A run of draws that came back unchanged, painted into a picture of its own (see
+// painter_cpu_flatten.cpp).
+struct CpuPainter::Flattened {
+  uint64_t key = 0;  // the run's draws, in order
+  uint64_t id = 0;   // unique over the process
+  uint64_t lastUsed = 0;
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  uint64_t memberPixels = 0;  // the pixels its draws cover, each as often as it is drawn on
+  std::vector<uint32_t> pixels;  // premultiplied, transparent where the run draws nothing
+  std::vector<int32_t> rowSpans;
+  size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
+};
+
+// Hashing what draws are made of (FNV-1a over 64-bit words).
+constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
+inline uint64_t hashMix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
+inline uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Each row's first and end pixel that is not transparent, into rowSpans (two per row).
+void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans);
+
+// The draw made to take its pixels from a picture of w × h that starts at its pixel (x0, y0) and
+// whose pixels are k of the frame's wide.
+void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k);
 
 }  // namespace kx

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "engine/painter_cpu_picture.h"
 
@@ -22,9 +21,6 @@ void CpuPainter::dropStaleResampled() {
   });
 }
 
-namespace {
-
-// Each row's first and end pixel that is not transparent.
 void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans) {
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = pixels + size_t(y) * w;
@@ -35,6 +31,8 @@ void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans) {
     rowSpans[2 * y + 1] = first < end ? end : 0;
   }
 }
+
+namespace {
 
 // The draw moved into a picture of its own that starts at c's pixel (x0, y0) and whose pixels are
 // k of the frame's wide: at its pixel (i, j) it samples what c samples at the frame's point
@@ -53,8 +51,8 @@ CpuPainter::Command scaledToBox(const CpuPainter::Command& c, int k, int w, int 
   return t;
 }
 
-// The draw made to take its pixels from a picture of w × h that starts at its pixel (x0, y0) and
-// whose pixels are k of the frame's wide.
+}  // namespace
+
 void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k) {
   c.src = pixels;
   c.pitch = w;
@@ -70,8 +68,6 @@ void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* row
   c.sx1 = w;
   c.sy1 = h;
 }
-
-}  // namespace
 
 // A bilinear draw that was drawn the same way in the last frame is drawn texel for texel from its
 // resampled pixels (made now, the first time, while the budget allows).
@@ -144,13 +140,10 @@ bool CpuPainter::turnedGlowInTwo(Command& c) {
   for (int y = 0; y < h && !any; ++y) any = g.rowSpans[2 * size_t(y) + 1] > 0;
   if (!any) return false;
   // What the small picture holds follows from the turned draw: that is its identity between frames.
-  uint64_t key = 0xCBF29CE484222325ull;
-  for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, t.fx0, t.fy0, t.fx1, t.fy1, double(k), double(c.x0), double(c.y0)}) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    key = (key ^ bits) * 0x100000001B3ull;
-  }
-  key = ((key ^ uint64_t(reinterpret_cast<uintptr_t>(c.bitmap))) * 0x100000001B3ull ^ c.version) | (uint64_t(1) << 63);
+  uint64_t key = kHashStart;
+  for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty, t.fx0, t.fy0, t.fx1, t.fy1, double(k), double(c.x0), double(c.y0)})
+    key = hashMix(key, bitsOf(v));
+  key = (hashMix(key, uint64_t(reinterpret_cast<uintptr_t>(c.bitmap))) ^ c.version) | (uint64_t(1) << 63);
   // Then magnified k times: frame point X samples the small picture at (X − x0) / k.
   drawFrom(c, g.pixels.data(), g.rowSpans.data(), w, h, k);
   c.resampled = key;

@@ -128,6 +128,69 @@ TEST(CpuPainterDamage, RepaintsExactlyWhatChanged) {
   }
 }
 
+// Many small draws that stay the same from frame to frame (a grid of translucent lines, pictures at
+// whole pixels) are drawn as one picture of them all; whatever changes among them, the frame stays
+// what they draw one by one, and the change is in the damage.
+TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
+  const BitmapPtr background = noise(kW, kH, 1, true);
+  const BitmapPtr picture = noise(24, 18, 5, false);
+  Scene scene{true, {}};
+  for (int i = 0; i < 6; ++i)
+    for (int lit = 0; lit < 2; ++lit) {
+      // An outline's left and top edges, the light one a pixel up and left of the shade.
+      const double x = 10 + 30 * i - lit, y = 20 - lit;
+      const Color c = lit ? Color{1, 1, 1, 0.1f} : Color{0, 0, 0, 0.15f};
+      scene.sprites.push_back({nullptr, {}, {0, 0, 2, 100}, Affine::translate(x, y), c, BlendMode::normal});
+      scene.sprites.push_back({nullptr, {}, {0, 0, 32, 2}, Affine::translate(x, y), c, BlendMode::normal});
+    }
+  for (int i = 0; i < 6; ++i)
+    scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18}, Affine::translate(15 + 25 * i, 60 + 7 * i),
+                             {1, 0.9f, 0.8f, 0.8f}, BlendMode::normal});
+  ASSERT_GE(scene.sprites.size(), CpuPainter::kMinStillRun);
+
+  CpuPainter painter(2);
+  std::vector<CpuPainter::Rect> rects;
+  const auto expectAsDrawnOneByOne = [&] {
+    CpuPainter fresh(2);
+    paint(fresh, scene, *background);
+    const BitmapPtr got = painter.readFrame(), want = fresh.readFrame();
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(pixelsOff(*got, *want), 0);
+  };
+  for (int frame = 0; frame < 3; ++frame) paint(painter, scene, *background);
+  EXPECT_GT(painter.flattenedBytes(), 0u) << "the run is drawn as one picture from its third frame";
+  expectAsDrawnOneByOne();
+
+  const Scene still = scene;
+  const std::vector<std::pair<std::string, std::function<void(Scene&)>>> changes = {
+      {"a line moved", [](Scene& s) { s.sprites[4].transform = Affine::translate(70, 30); }},
+      {"a picture retinted", [](Scene& s) { s.sprites[26].tint = {0.3f, 1, 1, 0.9f}; }},
+      {"a line gone", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 9); }},
+      {"a line added", [](Scene& s) {
+         s.sprites.push_back({nullptr, {}, {0, 0, 120, 3}, Affine::translate(30, 140), {1, 0, 0, 0.5f}, BlendMode::normal});
+       }},
+      {"as it was", [&](Scene& s) { s = still; }},
+  };
+  for (const auto& [name, apply] : changes) {
+    SCOPED_TRACE(name);
+    painter.takeDamage(rects);
+    const BitmapPtr before = painter.readFrame();
+    apply(scene);
+    // Three frames of each: the change, then the changed run flattened anew.
+    for (int frame = 0; frame < 3; ++frame) {
+      paint(painter, scene, *background);
+      expectAsDrawnOneByOne();
+      if (frame > 0) continue;
+      const bool whole = painter.takeDamage(rects);
+      const BitmapPtr got = painter.readFrame();
+      int outside = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) outside += got->pixel(x, y) != before->pixel(x, y) && !whole && !covers(rects, x, y);
+      EXPECT_EQ(outside, 0);
+    }
+  }
+}
+
 // A bitmap whose pixels changed in place is drawn anew, though the draw is the same.
 TEST(CpuPainterDamage, PixelsChangedInPlaceAreDrawn) {
   const BitmapPtr background = noise(kW, kH, 1, true);

@@ -1,0 +1,163 @@
+// Many small draws that come back unchanged, one after another, frame after frame (the well's grid
+// is sixteen hundred thin lines) cost more in their setting up than in their pixels. Such a run is
+// painted once into a transparent picture of its own, and from then on the frame gets that one
+// picture instead. Blending premultiplied pixels over one another is associative, so the frame
+// comes out the same but for rounding where the run's draws overlap (a level at most).
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/painter_cpu_picture.h"
+
+namespace kx {
+
+namespace {
+
+using Command = CpuPainter::Command;
+
+// What a draw leaves on the frame: two draws with the same hash are taken for the same.
+uint64_t drawHash(const Command& c) {
+  uint64_t h = kHashStart;
+  for (double v : {c.a, c.b, c.c, c.d, c.tx, c.ty, c.fx0, c.fy0, c.fx1, c.fy1}) h = hashMix(h, bitsOf(v));
+  h = hashMix(h, reinterpret_cast<uintptr_t>(c.bitmap));
+  h = hashMix(h, reinterpret_cast<uintptr_t>(c.src));
+  h = hashMix(h, c.version);
+  h = hashMix(h, c.resampled);
+  h = hashMix(h, uint64_t(uint32_t(c.x0)) | uint64_t(uint32_t(c.y0)) << 32);
+  h = hashMix(h, uint64_t(uint32_t(c.x1)) | uint64_t(uint32_t(c.y1)) << 32);
+  h = hashMix(h, uint64_t(c.fa) | uint64_t(c.fr) << 16 | uint64_t(c.fg) << 32 | uint64_t(c.fb) << 48);
+  return hashMix(h, c.solid ^ uint64_t(c.blend) << 32 ^ uint64_t(c.bilinear) << 40 ^ uint64_t(c.copy) << 41);
+}
+
+// A draw that can go into a run: blended normally, neither turned nor sampled between texels (a
+// solid box, or a picture texel for texel), and not opaque (an opaque draw is copied and spares
+// the clearing below it; it stays as it is).
+bool joinsRuns(const Command& c) {
+  return c.blend == BlendMode::normal && c.straight && !c.opaque && (!c.src || !c.bilinear);
+}
+
+// The colour a run member gives frame pixel (x, y), premultiplied, as the row kernels work it out.
+uint32_t colourAt(const Command& c, int x, int y) {
+  if (!c.src) return c.solid;
+  const double px = x + 0.5, py = y + 0.5;
+  const int sx = std::clamp(int(std::floor(c.a * px + c.c * py + c.tx)), c.sx0, c.sx1 - 1);
+  const int sy = std::clamp(int(std::floor(c.b * px + c.d * py + c.ty)), c.sy0, c.sy1 - 1);
+  const uint32_t p = c.src[size_t(sy) * c.pitch + sx];
+  const auto scaled = [](uint32_t ch, uint32_t f) { return (ch * f + 128) >> 8; };
+  return scaled(p >> 24, c.fa) << 24 | scaled((p >> 16) & 0xFF, c.fr) << 16 | scaled((p >> 8) & 0xFF, c.fg) << 8 |
+         scaled(p & 0xFF, c.fb);
+}
+
+// s over d, both premultiplied, alpha kept: s + d × (255 − alpha of s) / 255 on every channel.
+uint32_t over(uint32_t d, uint32_t s) {
+  const uint32_t inverse = 255 - (s >> 24);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t t = ((d >> shift) & 0xFF) * inverse + 128;
+    out |= std::min<uint32_t>(255, ((s >> shift) & 0xFF) + ((t + (t >> 8)) >> 8)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The draws [first, end) of this frame painted into a picture that covers their boxes.
+CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t key) {
+  Rect box = {commands_[first].x0, commands_[first].y0, commands_[first].x1, commands_[first].y1};
+  for (size_t i = first; i < end; ++i) {
+    const Command& c = commands_[i];
+    box = {std::min(box.x0, c.x0), std::min(box.y0, c.y0), std::max(box.x1, c.x1), std::max(box.y1, c.y1)};
+  }
+  auto f = std::make_unique<Flattened>();
+  f->key = key;
+  f->x0 = box.x0;
+  f->y0 = box.y0;
+  f->w = box.x1 - box.x0;
+  f->h = box.y1 - box.y0;
+  const size_t bytes = size_t(f->w) * f->h * 4 + size_t(f->h) * 8;
+  if (flattenedBytes_ + bytes > kFlattenedBudget) return nullptr;
+  f->pixels.assign(size_t(f->w) * f->h, 0);
+  f->rowSpans.assign(size_t(f->h) * 2, 0);
+  for (size_t i = first; i < end; ++i) {
+    const Command& c = commands_[i];
+    f->memberPixels += uint64_t(c.x1 - c.x0) * uint64_t(c.y1 - c.y0);
+    for (int y = c.y0; y < c.y1; ++y) {
+      uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w - f->x0;
+      for (int x = c.x0; x < c.x1; ++x)
+        if (const uint32_t s = colourAt(c, x, y)) row[x] = over(row[x], s);
+    }
+  }
+  findRowSpans(f->pixels.data(), f->w, f->h, f->rowSpans.data());
+  static std::atomic<uint64_t> lastId{0};
+  f->id = ++lastId;
+  flattenedBytes_ += bytes;
+  flattened_.push_back(std::move(f));
+  return flattened_.back().get();
+}
+
+// Runs of still draws (each drawn alike in the last frame, one after another) of kMinStillRun or
+// more become one draw of their flattened picture; a run is flattened the second frame in a row it
+// is seen, so that runs whose ends move each frame are never painted twice over.
+void CpuPainter::flattenStillRuns() {
+  const size_t n = commands_.size();
+  drawHashes_.resize(n);
+  for (size_t i = 0; i < n; ++i) drawHashes_[i] = drawHash(commands_[i]);
+  const auto still = [&](size_t i) {
+    return joinsRuns(commands_[i]) &&
+           std::binary_search(lastDrawHashes_.begin(), lastDrawHashes_.end(), drawHashes_[i]);
+  };
+  runKeys_.clear();
+  flattenedCoverDelta_ = 0;
+  // The new list of draws is made only once a run is flattened: commands_[kept, i) are still to go
+  // into it.
+  bool any = false;
+  size_t kept = 0;
+  for (size_t i = 0; i < n;) {
+    size_t end = i;
+    uint64_t key = kHashStart;
+    while (end < n && still(end)) key = hashMix(key, drawHashes_[end++]);
+    if (end - i < kMinStillRun) {
+      i = std::max(end, i + 1);
+      continue;
+    }
+    runKeys_.push_back(key);
+    auto known = std::find_if(flattened_.begin(), flattened_.end(), [&](const auto& f) { return f->key == key; });
+    Flattened* f = known != flattened_.end() ? known->get() : nullptr;
+    if (!f && std::binary_search(lastRunKeys_.begin(), lastRunKeys_.end(), key)) f = flatten(i, end, key);
+    if (f) {
+      if (!any) unflattened_.clear();
+      any = true;
+      unflattened_.insert(unflattened_.end(), commands_.begin() + std::ptrdiff_t(kept),
+                          commands_.begin() + std::ptrdiff_t(i));
+      f->lastUsed = frameNo_;
+      Command c;
+      c.x0 = f->x0;
+      c.y0 = f->y0;
+      c.x1 = f->x0 + f->w;
+      c.y1 = f->y0 + f->h;
+      drawFrom(c, f->pixels.data(), f->rowSpans.data(), f->w, f->h, 1);
+      c.resampled = f->id;
+      c.straight = true;
+      unflattened_.push_back(c);
+      flattenedCoverDelta_ += int64_t(f->memberPixels) - int64_t(f->w) * f->h;
+      kept = end;
+    }
+    i = end;
+  }
+  // What this frame drew, for the next one to compare with.
+  lastDrawHashes_.swap(drawHashes_);
+  std::sort(lastDrawHashes_.begin(), lastDrawHashes_.end());
+  lastRunKeys_.swap(runKeys_);
+  std::sort(lastRunKeys_.begin(), lastRunKeys_.end());
+  // Pictures of runs this frame did not draw go.
+  std::erase_if(flattened_, [&](const auto& f) {
+    if (f->lastUsed == frameNo_) return false;
+    flattenedBytes_ -= f->bytes();
+    return true;
+  });
+  if (!any) return;
+  unflattened_.insert(unflattened_.end(), commands_.begin() + std::ptrdiff_t(kept), commands_.end());
+  commands_.swap(unflattened_);
+}
+
+}  // namespace kx
