@@ -52,6 +52,8 @@ class Backend {
   virtual Painter* painter() = 0;
   // Whether every frame is drawn (the window) or only when a picture is asked for (headless).
   virtual bool drawsEveryFrame() const = 0;
+  // Called just before a frame is painted: a window may point the painter at its surface.
+  virtual void aboutToPaint() {}
   // Shows the painter's finished frame.
   virtual void present() = 0;
   // Waits for (or, headless, advances the clock to) the next frame.

@@ -483,9 +483,42 @@ class WindowBackend : public Backend {
     });
   }
 
-  // The CPU painter's frame into the window surface. At the content's own size only what the
-  // painter repainted since the last frame is copied and sent to the screen; scaled, the whole
-  // frame is stretched (bilinear when the formats allow) and sent.
+  // Where in the window surface a frame shown at the content's own size lies (origin ox, oy), or
+  // false when it is shown scaled or the surface's pixels are laid out otherwise.
+  bool frameAtOwnSize(const SDL_Surface* s, int w, int h, int& ox, int& oy) const {
+    const Letterbox lb = currentLetterbox();
+    ox = int(lb.originX);
+    oy = int(lb.originY);
+    const Uint32 fmt = s->format->format;
+    if (fmt != SDL_PIXELFORMAT_ARGB8888 && fmt != SDL_PIXELFORMAT_RGB888) return false;
+    const int dw = std::min(s->w - ox, int(std::lround(w * lb.scale)));
+    const int dh = std::min(s->h - oy, int(std::lround(h * lb.scale)));
+    return ox >= 0 && oy >= 0 && dw == w && dh == h;
+  }
+
+  // Without a renderer, a frame shown at the content's own size is painted straight into the
+  // window surface: nothing is copied when it is shown.
+  void aboutToPaint() override {
+    if (renderer_ || !cpuPainter_) return;
+    // It writes the pages the painter is about to.
+    if (surfaceWarming_.joinable()) surfaceWarming_.join();
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    int ox = 0, oy = 0;
+    const int w = int(std::ceil(visibleW_)), h = int(std::ceil(visibleH_));
+    if (s && s->pixels && !SDL_MUSTLOCK(s) && frameAtOwnSize(s, w, h, ox, oy)) {
+      paintedSurface_ = s;
+      cpuPainter_->paintInto(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(oy) * s->pitch +
+                                                         size_t(ox) * 4),
+                             s->pitch / 4);
+    } else {
+      paintedSurface_ = nullptr;
+      cpuPainter_->paintInto(nullptr, 0);
+    }
+  }
+
+  // The CPU painter's frame in the window surface. At the content's own size the frame was painted
+  // there already, and only what the painter repainted since the last frame is sent to the screen;
+  // scaled, the whole frame is stretched (bilinear when the formats allow) and sent.
   void presentToSurface() {
     if (surfaceWarming_.joinable()) surfaceWarming_.join();
     const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
@@ -497,24 +530,40 @@ class WindowBackend : public Backend {
       surfaceH_ = s->h;
       wholeSurface_ = true;
     }
-    if (wholeSurface_) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    int ox = 0, oy = 0;
+    const bool ownSize = frameAtOwnSize(s, f->width(), f->height(), ox, oy);
+    if (f->isView() && (s != paintedSurface_ || !ownSize)) {
+      // The surface changed under the frame painted into it: the next one is painted whole.
+      SDL_UnlockSurface(s);
+      cpuPainter_->repaintAll();
+      wholeSurface_ = true;
+      return;
+    }
+    const int dw = f->width(), dh = f->height();
+    if (wholeSurface_) {
+      if (f->isView()) {
+        // Black bars around the frame, which is in place.
+        const SDL_Rect bars[4] = {{0, 0, s->w, oy},
+                                  {0, oy + dh, s->w, s->h - oy - dh},
+                                  {0, oy, ox, dh},
+                                  {ox + dw, oy, s->w - ox - dw, dh}};
+        SDL_FillRects(s, bars, 4, SDL_MapRGB(s->format, 0, 0, 0));
+      } else {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+      }
+    }
     const bool wholeFrame = cpuPainter_->takeDamage(damage_) || wholeSurface_;
-    const Uint32 fmt = s->format->format;
-    const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
-    const Letterbox lb = currentLetterbox();
-    const int ox = int(lb.originX), oy = int(lb.originY);
-    const int dw = std::min(s->w - ox, int(std::lround(f->width() * lb.scale)));
-    const int dh = std::min(s->h - oy, int(std::lround(f->height() * lb.scale)));
-    if (sameLayout && dw == f->width() && dh == f->height()) {
+    if (ownSize) {
       if (wholeFrame) damage_.assign(1, CpuPainter::Rect{0, 0, dw, dh});
       changedRects_.clear();
       for (const CpuPainter::Rect& r : damage_) {
         const int x0 = std::clamp(r.x0, 0, dw), x1 = std::clamp(r.x1, x0, dw);
         const int y0 = std::clamp(r.y0, 0, dh), y1 = std::clamp(r.y1, y0, dh);
         if (x0 == x1 || y0 == y1) continue;
-        for (int y = y0; y < y1; ++y)
-          std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y + oy) * s->pitch + size_t(x0 + ox) * 4,
-                      f->pixels() + size_t(y) * f->pitchPixels() + x0, size_t(x1 - x0) * 4);
+        if (!f->isView())
+          for (int y = y0; y < y1; ++y)
+            std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y + oy) * s->pitch + size_t(x0 + ox) * 4,
+                        f->pixels() + size_t(y) * f->pitchPixels() + x0, size_t(x1 - x0) * 4);
         changedRects_.push_back(SDL_Rect{x0 + ox, y0 + oy, x1 - x0, y1 - y0});
       }
       SDL_UnlockSurface(s);
@@ -526,11 +575,15 @@ class WindowBackend : public Backend {
     }
     SDL_UnlockSurface(s);
     // The frame is opaque, so its pixels may be read as the surface's alpha-less format.
+    const Uint32 fmt = s->format->format;
+    const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
+    const Letterbox lb = currentLetterbox();
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f->pixels()), f->width(), f->height(),
                                                           32, f->pitchPixels() * 4,
                                                           sameLayout ? fmt : Uint32(SDL_PIXELFORMAT_ARGB8888));
     if (!src) return;
-    SDL_Rect dst{ox, oy, dw, dh};
+    SDL_Rect dst{ox, oy, std::min(s->w - ox, int(std::lround(f->width() * lb.scale))),
+                 std::min(s->h - oy, int(std::lround(f->height() * lb.scale)))};
     if (!sameLayout || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
       SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
       SDL_BlitScaled(src, nullptr, s, &dst);
@@ -562,6 +615,7 @@ class WindowBackend : public Backend {
   // the rectangles sent this frame.
   SDL_Surface* surface_ = nullptr;
   int surfaceW_ = 0, surfaceH_ = 0;
+  SDL_Surface* paintedSurface_ = nullptr;  // the surface the painter paints into, if it does
   bool wholeSurface_ = true;
   std::vector<CpuPainter::Rect> damage_;
   std::vector<SDL_Rect> changedRects_;

@@ -39,6 +39,17 @@ std::shared_ptr<Bitmap> Bitmap::create(int w, int h) {
   return bitmap;
 }
 
+std::shared_ptr<Bitmap> Bitmap::view(uint32_t* pixels, int w, int h, int pitchBytes) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitchBytes, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    diag(std::string("Bitmap: cannot make a view of pixels: ") + SDL_GetError());
+    return nullptr;
+  }
+  auto bitmap = std::shared_ptr<Bitmap>(new Bitmap(s));
+  bitmap->isView_ = true;
+  return bitmap;
+}
+
 std::shared_ptr<Bitmap> Bitmap::adopt(SDL_Surface* surface) {
   if (!surface) return nullptr;
   if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {

@@ -16,6 +16,8 @@ class Bitmap {
   static std::shared_ptr<Bitmap> create(int w, int h);
   // Takes ownership of the surface, converting it to ARGB8888 when needed. nullptr on failure.
   static std::shared_ptr<Bitmap> adopt(SDL_Surface* surface);
+  // A bitmap over pixels owned by someone else (rows pitchBytes apart), which must outlive it.
+  static std::shared_ptr<Bitmap> view(uint32_t* pixels, int w, int h, int pitchBytes);
   // Reads a PNG or JPEG file; nullptr and a diagnostic line when it cannot be read.
   static std::shared_ptr<Bitmap> load(const std::string& path);
 
@@ -33,6 +35,8 @@ class Bitmap {
 
   // True when every pixel is fully opaque: a painter may copy it without blending.
   bool opaque() const { return opaque_; }
+  // Whether the pixels are someone else's (see view).
+  bool isView() const { return isView_; }
   // Call after changing pixels: recomputes opacity and drops uploaded textures.
   void changed();
   // The pixels' version, unique over the process: no two bitmaps (even one made where another was
@@ -53,6 +57,7 @@ class Bitmap {
   void* ownedPixels_ = nullptr;
   int w_ = 0, h_ = 0;
   bool opaque_ = false;
+  bool isView_ = false;
   uint64_t version_ = nextVersion();
   static uint64_t nextVersion();
 };

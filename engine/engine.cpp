@@ -305,6 +305,7 @@ void Engine::render() {
   Painter* p = backend_->painter();
   if (!p) return;
   const int w = int(std::ceil(visibleWidth())), h = int(std::ceil(visibleHeight()));
+  backend_->aboutToPaint();
   p->beginFrame(w, h);
   lastStats_ = renderTree(*p, *stage_, w, h);
   p->endFrame();

@@ -94,8 +94,11 @@ void CpuPainter::beginFrame(int w, int h) {
   ++frameNo_;
   glowsUsed_ = 0;
   dropStaleResampled();
-  if (!frame_ || w != w_ || h != h_) {
-    frame_ = Bitmap::create(w, h);
+  const bool frameFits = frame_ && w == w_ && h == h_ &&
+                         (target_ ? frame_->pixels() == target_ && frame_->pitchPixels() == targetPitch_
+                                  : !frame_->isView());
+  if (!frameFits) {
+    frame_ = target_ ? Bitmap::view(target_, w, h, targetPitch_ * 4) : Bitmap::create(w, h);
     w_ = w;
     h_ = h;
     frameRemade_ = true;
@@ -105,6 +108,11 @@ void CpuPainter::beginFrame(int w, int h) {
   commands_.clear();
   pixelsCovered_ = 0;
   setClip(nullptr);
+}
+
+void CpuPainter::paintInto(uint32_t* pixels, int pitchPixels) {
+  target_ = pixels;
+  targetPitch_ = pixels ? pitchPixels : 0;
 }
 
 void CpuPainter::setClip(const Bounds* clip) {

@@ -39,6 +39,11 @@ class CpuPainter : public Painter {
   int frameHeight() const override { return h_; }
   // The finished frame itself (valid until the next beginFrame).
   const Bitmap* frame() const { return frame_.get(); }
+  // The frames from the next beginFrame on are painted straight into these pixels (a window
+  // surface's, rows pitchPixels apart, at least as large as the frames), which must stay until
+  // the next call; nullptr: into a bitmap of the painter's own. New pixels are painted whole.
+  void paintInto(uint32_t* pixels, int pitchPixels);
+  bool paintsInto(const uint32_t* pixels) const { return target_ && target_ == pixels; }
   // Frame pixels covered by the draws of the last frame, each as often as it was drawn on: the
   // frame's work in full-screen layers is this over width × height.
   uint64_t pixelsDrawn() const { return pixelsDrawn_; }
@@ -93,6 +98,8 @@ class CpuPainter : public Painter {
   const RowKernels* kernels_;
   BitmapPtr frame_;
   int w_ = 0, h_ = 0;
+  uint32_t* target_ = nullptr;  // see paintInto
+  int targetPitch_ = 0;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
   std::vector<Command> commands_;
   bool haveFrame_ = false;

@@ -34,7 +34,9 @@ done
 ours() { [ "$(tr -d ' ' <"/tmp/.X$1-lock" 2>/dev/null)" = "$xvfb" ] && kill -0 "$xvfb" 2>/dev/null; }
 for n in 81 82 83 84 85 86 87 88 89; do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb" 2>&1 &
+  # A screen on which the game's first window (90 % of its height) shows the game at its own size,
+  # 720 × 1280, painted straight into the window; on the whole screen and resized, it is scaled.
+  Xvfb ":$n" -screen 0 1280x1422x24 -nolisten tcp >"$scratch/xvfb" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     xdpyinfo -display ":$n" >/dev/null 2>&1 && break
@@ -187,7 +189,7 @@ shot windowed
 [ "$(said "SUSPENDED!")" -eq 0 ] || fail "the whole screen and back paused the game"
 
 # [Resized] Wider than the game: black bars left and right of it; taller: above and below. The
-# frame stays whole and centred, and frames go on being shown.
+# frame stays whole and centred, and frames go on being shown (at 800 × 1280 at its own size).
 while read -r w h bars; do
   xdo windowsize "$win" "$w" "$h"
   geometry
@@ -210,6 +212,7 @@ while read -r w h bars; do
   [ "$(brightest $((bx + 4)) $((by + 4)) $((fw - 8)) $((fh - 8)))" -gt 60 ] ||
     fail "at $w x $h the game's frame is not drawn between the bars"
 done <<'SIZES'
+800 1280 left-and-right
 900 600 left-and-right
 400 950 above-and-below
 SIZES
