@@ -91,6 +91,8 @@ class CpuPainter : public Painter {
   bool coveredByOpaque(const Rect& r);
   bool turnedGlowInTwo(Command& c);
   void dropStaleResampled();
+  void keepSpare(std::vector<uint32_t>&& pixels);
+  std::vector<uint32_t> takeSpare(size_t pixels);
   void planBands(int count);
   void runBand(int band);
   void workerLoop();
@@ -124,6 +126,14 @@ class CpuPainter : public Painter {
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
   size_t resampledBytes_ = 0;
+  // Pixels of dropped resampled draws, for the next ones (at most half the budget), and the frame
+  // each was dropped in.
+  struct Spare {
+    std::vector<uint32_t> pixels;
+    uint64_t kept;
+  };
+  std::vector<Spare> spares_;
+  size_t spareBytes_ = 0;
   // This frame's small pictures of turned glows (the first glowsUsed_ are in use).
   struct Glow {
     std::vector<uint32_t> pixels;

@@ -9,13 +9,25 @@
 
 namespace kx {
 
-// Resampled draws unused in the last frame are dropped, and with them the candidates.
+// Resampled draws unused in the last frame are dropped, and with them the candidates. Their pixels
+// are kept for the next ones (a scrolling layer's tiles are resampled anew each frame): a large
+// block given back to the system and taken again costs a page fault on each of its pages.
 void CpuPainter::dropStaleResampled() {
   resampledBytes_ = 0;
+  // Spares nobody took in the last frame go back to the system.
+  std::erase_if(spares_, [&](const Spare& spare) {
+    if (spare.kept + 1 >= frameNo_) return false;
+    spareBytes_ -= spare.pixels.capacity() * 4;
+    return true;
+  });
   std::erase_if(resampledPictures_, [&](const std::weak_ptr<Picture>& weak) {
     const std::shared_ptr<Picture> picture = weak.lock();
     if (!picture) return true;
-    std::erase_if(picture->resampled, [&](const Resampled& r) { return r.lastUsed + 1 < frameNo_; });
+    std::erase_if(picture->resampled, [&](Resampled& r) {
+      if (r.lastUsed + 1 >= frameNo_) return false;
+      keepSpare(std::move(r.pixels));
+      return true;
+    });
     for (const Resampled& r : picture->resampled) resampledBytes_ += r.bytes();
     return picture->resampled.empty();
   });
@@ -69,6 +81,26 @@ void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* row
   c.sy1 = h;
 }
 
+void CpuPainter::keepSpare(std::vector<uint32_t>&& pixels) {
+  const size_t bytes = pixels.capacity() * 4;
+  if (bytes == 0 || spareBytes_ + bytes > kResampledBudget / 2) return;
+  spareBytes_ += bytes;
+  spares_.push_back({std::move(pixels), frameNo_});
+}
+
+std::vector<uint32_t> CpuPainter::takeSpare(size_t pixels) {
+  // The smallest that is large enough.
+  auto best = spares_.end();
+  for (auto it = spares_.begin(); it != spares_.end(); ++it)
+    if (it->pixels.capacity() >= pixels && (best == spares_.end() || it->pixels.capacity() < best->pixels.capacity()))
+      best = it;
+  if (best == spares_.end()) return {};
+  std::vector<uint32_t> taken = std::move(best->pixels);
+  spares_.erase(best);
+  spareBytes_ -= taken.capacity() * 4;
+  return taken;
+}
+
 // A bilinear draw that was drawn the same way in the last frame is drawn texel for texel from its
 // resampled pixels (made now, the first time, while the budget allows).
 void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
@@ -90,6 +122,7 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
   if (it->pixels.empty()) {
     const size_t bytes = size_t(w) * h * 4 + size_t(h) * 8;
     if (resampledBytes_ + bytes > kResampledBudget) return;
+    it->pixels = takeSpare(size_t(w) * h);
     it->pixels.assign(size_t(w) * h, 0);
     it->rowSpans.assign(size_t(h) * 2, 0);
     if (c.straight) {
