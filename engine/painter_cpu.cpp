@@ -267,6 +267,7 @@ void CpuPainter::workerLoop() {
 void CpuPainter::endFrame() {
   if (!frame_) return;
   flattenStillRuns();
+  cutCovered();
   findDamage();
   uint64_t area = 0;
   for (const Rect& r : damage_) area += uint64_t(r.x1 - r.x0) * uint64_t(r.y1 - r.y0);

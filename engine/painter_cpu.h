@@ -89,6 +89,9 @@ class CpuPainter : public Painter {
   Flattened* flatten(size_t first, size_t end, uint64_t key);
   void findDamage();
   bool coveredByOpaque(const Rect& r);
+  bool coveredBy(std::vector<Rect>& boxes, const Rect& r);
+  void opaqueBoxesIn(const Rect& r, const Command* from, const Command* end);
+  void cutCovered();
   bool turnedGlowInTwo(Command& c);
   void dropStaleResampled();
   void keepSpare(std::vector<uint32_t>&& pixels);
@@ -118,7 +121,7 @@ class CpuPainter : public Painter {
   // Working space of findDamage and coveredByOpaque, kept between frames.
   std::vector<std::pair<uint64_t, size_t>> before_;
   std::vector<char> taken_;
-  std::vector<Rect> opaqueBoxes_;
+  std::vector<Rect> opaqueBoxes_, cutBoxes_;
   std::vector<int> slabEdges_;
   std::vector<Rect> pendingDamage_;
   bool pendingWhole_ = true;

@@ -77,32 +77,100 @@ void mergeRects(std::vector<Rect>& rects) {
 
 }  // namespace
 
-// Whether the opaque draws that are neither turned nor thin cover every pixel of r: each replaces
-// what lies below, so r then needs no clearing. Rows are taken in slabs between the draws' edges.
-bool CpuPainter::coveredByOpaque(const Rect& r) {
-  constexpr int kThin = 16;
-  opaqueBoxes_.clear();
-  for (const Command& c : commands_) {
-    if (!c.straight || !c.opaque || c.x1 - c.x0 < kThin || c.y1 - c.y0 < kThin) continue;
-    const Rect b{std::max(c.x0, r.x0), std::max(c.y0, r.y0), std::min(c.x1, r.x1), std::min(c.y1, r.y1)};
-    if (b.x0 < b.x1 && b.y0 < b.y1) opaqueBoxes_.push_back(b);
-  }
-  if (opaqueBoxes_.empty()) return false;
+namespace {
+
+// Opaque draws thinner than this are not taken to cover anything.
+constexpr int kThin = 16;
+
+bool coversPixels(const Command& c) {
+  return c.straight && c.opaque && c.x1 - c.x0 >= kThin && c.y1 - c.y0 >= kThin;
+}
+
+}  // namespace
+
+// Whether boxes (each within r) cover every pixel of r. Rows are taken in slabs between the boxes'
+// edges; boxes is sorted by x0 on the way.
+bool CpuPainter::coveredBy(std::vector<Rect>& boxes, const Rect& r) {
+  if (boxes.empty()) return false;
   std::vector<int>& edges = slabEdges_;
   edges.assign({r.y0, r.y1});
-  for (const Rect& b : opaqueBoxes_) edges.insert(edges.end(), {b.y0, b.y1});
+  for (const Rect& b : boxes) edges.insert(edges.end(), {b.y0, b.y1});
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::sort(opaqueBoxes_.begin(), opaqueBoxes_.end(), [](const Rect& a, const Rect& b) { return a.x0 < b.x0; });
+  std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.x0 < b.x0; });
   for (size_t i = 0; i + 1 < edges.size(); ++i) {
     const int top = edges[i], bottom = edges[i + 1];
     if (top < r.y0 || bottom > r.y1) continue;
     int reach = r.x0;
-    for (const Rect& b : opaqueBoxes_)
+    for (const Rect& b : boxes)
       if (b.y0 <= top && b.y1 >= bottom && b.x0 <= reach) reach = std::max(reach, b.x1);
     if (reach < r.x1) return false;
   }
   return true;
+}
+
+// The opaque boxes of draws among `from` that fall in r, cut to it.
+void CpuPainter::opaqueBoxesIn(const Rect& r, const Command* from, const Command* end) {
+  opaqueBoxes_.clear();
+  for (const Command* c = from; c < end; ++c) {
+    if (!coversPixels(*c)) continue;
+    const Rect b{std::max(c->x0, r.x0), std::max(c->y0, r.y0), std::min(c->x1, r.x1), std::min(c->y1, r.y1)};
+    if (b.x0 < b.x1 && b.y0 < b.y1) opaqueBoxes_.push_back(b);
+  }
+}
+
+// Whether the opaque draws that are neither turned nor thin cover every pixel of r: each replaces
+// what lies below, so r then needs no clearing.
+bool CpuPainter::coveredByOpaque(const Rect& r) {
+  opaqueBoxesIn(r, commands_.data(), commands_.data() + commands_.size());
+  return coveredBy(opaqueBoxes_, r);
+}
+
+// What opaque draws cover is not drawn below them: a large straight draw loses the strips along its
+// edges that the opaque draws after it cover whole (a stage's background under the well), and a
+// draw they cover all of is left out.
+void CpuPainter::cutCovered() {
+  constexpr int64_t kLarge = 64 * 64;
+  bool gone = false;
+  for (size_t i = 0; i + 1 < commands_.size(); ++i) {
+    Command& c = commands_[i];
+    if (!c.straight || int64_t(c.x1 - c.x0) * (c.y1 - c.y0) < kLarge) continue;
+    Rect r{c.x0, c.y0, c.x1, c.y1};
+    opaqueBoxesIn(r, commands_.data() + i + 1, commands_.data() + commands_.size());
+    if (opaqueBoxes_.empty()) continue;
+    cutBoxes_ = opaqueBoxes_;
+    if (coveredBy(opaqueBoxes_, r)) {
+      c.x1 = c.x0;
+      gone = true;
+      continue;
+    }
+    // Each edge moves in as far as a strip along it is covered; where it may stop, the covering
+    // boxes' edges tell. What is left stays thick enough to count among the covering draws (so
+    // that the clearing below it is still spared).
+    const auto strip = [&](const Rect& s) {
+      // A strip runs along a whole edge, so what it leaves is thin one way only.
+      if (std::max(s.x0 - r.x0 + r.x1 - s.x1, s.y0 - r.y0 + r.y1 - s.y1) < kThin) return false;
+      opaqueBoxes_.clear();
+      for (const Rect& b : cutBoxes_) {
+        const Rect k{std::max(b.x0, s.x0), std::max(b.y0, s.y0), std::min(b.x1, s.x1), std::min(b.y1, s.y1)};
+        if (k.x0 < k.x1 && k.y0 < k.y1) opaqueBoxes_.push_back(k);
+      }
+      return coveredBy(opaqueBoxes_, s);
+    };
+    for (const Rect& b : cutBoxes_) {
+      if (b.x0 > r.x0 && b.x0 < r.x1 && strip({b.x0, r.y0, r.x1, r.y1})) r.x1 = b.x0;
+      if (b.x1 > r.x0 && b.x1 < r.x1 && strip({r.x0, r.y0, b.x1, r.y1})) r.x0 = b.x1;
+    }
+    for (const Rect& b : cutBoxes_) {
+      if (b.y0 > r.y0 && b.y0 < r.y1 && strip({r.x0, b.y0, r.x1, r.y1})) r.y1 = b.y0;
+      if (b.y1 > r.y0 && b.y1 < r.y1 && strip({r.x0, r.y0, r.x1, b.y1})) r.y0 = b.y1;
+    }
+    c.x0 = r.x0;
+    c.y0 = r.y0;
+    c.x1 = r.x1;
+    c.y1 = r.y1;
+  }
+  if (gone) std::erase_if(commands_, [](const Command& c) { return c.x0 >= c.x1; });
 }
 
 void CpuPainter::findDamage() {

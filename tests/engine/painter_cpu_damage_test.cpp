@@ -191,6 +191,55 @@ TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
   }
 }
 
+// What opaque pictures cover is not drawn below them, and nothing shows through where they do not:
+// each pixel is the top picture's where one covers it and the lower draw's elsewhere, and the work
+// saved shows in the pixels drawn.
+TEST(CpuPainterDamage, OpaqueDrawsHideWhatIsBelowThem) {
+  const BitmapPtr below = noise(kW, kH, 6, false), tile = noise(50, 40, 7, true);
+  const auto at = [&](double x, double y, double w, double h) {
+    return Sprite{tile.get(), {0, 0, 50, 40}, {0, 0, w, h}, Affine::translate(x, y), {1, 1, 1, 1}, BlendMode::normal};
+  };
+  const struct {
+    std::string name;
+    std::vector<Sprite> covers;
+    bool saves;  // some of the lower draw is left undrawn
+  } cases[] = {
+      {"its right side", {at(120, -5, 90, 170)}, true},
+      {"its bottom, by two side by side", {at(-3, 100, 110, 70), at(107, 100, 100, 70)}, true},
+      {"all of it", {at(-10, -10, 110, 90), at(100, -10, 110, 90), at(-10, 80, 110, 90), at(100, 80, 110, 90)}, true},
+      {"its middle only", {at(60, 50, 80, 60)}, false},
+      {"a side, turned a little", {{tile.get(), {0, 0, 50, 40}, {0, 0, 90, 170}, Affine::translate(120, -5) * Affine::rotateDegrees(2),
+                                    {1, 1, 1, 1}, BlendMode::normal}}, false},
+  };
+  CpuPainter plain(1);
+  paint(plain, Scene{true, {{below.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal}}},
+        *below);
+  const BitmapPtr uncovered = plain.readFrame();
+  const uint64_t belowPixels = plain.pixelsDrawn();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene{true, {{below.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal}}};
+    scene.sprites.insert(scene.sprites.end(), c.covers.begin(), c.covers.end());
+    CpuPainter painter(1), coversAlone(1);
+    paint(painter, scene, *below);
+    paint(coversAlone, Scene{false, c.covers}, *below);
+    const BitmapPtr got = painter.readFrame(), top = coversAlone.readFrame();
+    ASSERT_TRUE(got && top);
+    // The covers alone leave black where they do not reach (the frame is cleared to black, and the
+    // tile has no black pixels).
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t want = top->pixel(x, y) != 0xFF000000u ? top->pixel(x, y) : uncovered->pixel(x, y);
+        wrong += got->pixel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+    const uint64_t coversPixels = coversAlone.pixelsDrawn();
+    if (c.saves) EXPECT_LT(painter.pixelsDrawn(), belowPixels + coversPixels);
+    else EXPECT_EQ(painter.pixelsDrawn(), belowPixels + coversPixels);
+  }
+}
+
 // A bitmap whose pixels changed in place is drawn anew, though the draw is the same.
 TEST(CpuPainterDamage, PixelsChangedInPlaceAreDrawn) {
   const BitmapPtr background = noise(kW, kH, 1, true);
