@@ -1,10 +1,12 @@
-// A painter of our own on the CPU: the frame is a bitmap in memory, draws are recorded during the
-// frame and carried out at its end, in horizontal bands (on a few threads when the frame is heavy;
-// each band applies every draw in order, so the picture is the same as drawing one by one).
-// Pictures are sampled bilinearly unless copied pixel for pixel; "screen" blending is exact.
-// Only what changed since the last frame is painted again (painter_cpu_damage.cpp), and draws that
-// come back unchanged reuse their sampling (painter_cpu_reuse.cpp); the pixel work is in
-// painter_cpu_rows.cpp, built for several instruction sets.
+// A painter of our own on the CPU: the frame is a bitmap in memory (or the window surface itself),
+// draws are recorded during the frame and carried out at its end, in horizontal bands (on a few
+// threads when the frame is heavy; each band applies every draw in order, so the picture is the
+// same as drawing one by one). Pictures are sampled bilinearly unless copied pixel for pixel;
+// "screen" blending is exact. Only what changed since the last frame is painted again, and what
+// opaque draws cover is not painted below them (painter_cpu_damage.cpp); draws that come back
+// unchanged reuse their sampling (painter_cpu_reuse.cpp), and long runs of small ones are painted
+// as one picture (painter_cpu_flatten.cpp); the pixel work is in painter_cpu_rows.cpp, built for
+// several instruction sets.
 #pragma once
 
 #include <atomic>
@@ -43,7 +45,6 @@ class CpuPainter : public Painter {
   // surface's, rows pitchPixels apart, at least as large as the frames), which must stay until
   // the next call; nullptr: into a bitmap of the painter's own. New pixels are painted whole.
   void paintInto(uint32_t* pixels, int pitchPixels);
-  bool paintsInto(const uint32_t* pixels) const { return target_ && target_ == pixels; }
   // Frame pixels covered by the draws of the last frame, each as often as it was drawn on: the
   // frame's work in full-screen layers is this over width × height.
   uint64_t pixelsDrawn() const { return pixelsDrawn_; }
