@@ -95,17 +95,28 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
   return flattened_.back().get();
 }
 
-// Runs of still draws (each drawn alike in the last frame, one after another) of kMinStillRun or
+// Runs of still draws (each drawn alike in the last frame, in the same order) of kMinStillRun or
 // more become one draw of their flattened picture; a run is flattened the second frame in a row it
 // is seen, so that runs whose ends move each frame are never painted twice over.
 void CpuPainter::flattenStillRuns() {
   const size_t n = commands_.size();
   drawHashes_.resize(n);
   for (size_t i = 0; i < n; ++i) drawHashes_[i] = drawHash(commands_[i]);
-  const auto still = [&](size_t i) {
-    return joinsRuns(commands_[i]) &&
-           std::binary_search(lastDrawHashes_.begin(), lastDrawHashes_.end(), drawHashes_[i]);
-  };
+  // A draw is still when the last frame drew it alike at about the same place in its list: the two
+  // lists are walked side by side, each draw looked for a little way ahead of the last one found
+  // (draws added or gone in between leave the rest in step).
+  constexpr size_t kLookAhead = 32;
+  stillDraws_.assign(n, 0);
+  for (size_t i = 0, j = 0; i < n; ++i) {
+    const size_t until = std::min(lastDrawHashes_.size(), j + kLookAhead);
+    for (size_t k = j; k < until; ++k)
+      if (lastDrawHashes_[k] == drawHashes_[i]) {
+        stillDraws_[i] = joinsRuns(commands_[i]);
+        j = k + 1;
+        break;
+      }
+  }
+  const auto still = [&](size_t i) { return stillDraws_[i] != 0; };
   runKeys_.clear();
   flattenedCoverDelta_ = 0;
   // The new list of draws is made only once a run is flattened: commands_[kept, i) are still to go
@@ -146,7 +157,6 @@ void CpuPainter::flattenStillRuns() {
   }
   // What this frame drew, for the next one to compare with.
   lastDrawHashes_.swap(drawHashes_);
-  std::sort(lastDrawHashes_.begin(), lastDrawHashes_.end());
   lastRunKeys_.swap(runKeys_);
   std::sort(lastRunKeys_.begin(), lastRunKeys_.end());
   // Pictures of runs this frame did not draw go.
