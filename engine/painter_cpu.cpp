@@ -7,6 +7,7 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#include <time.h>
 
 #include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
@@ -16,6 +17,14 @@ namespace kx {
 namespace {
 
 using Premultiplied = CpuPainter::Picture;
+
+// The calling thread's own CPU time: a thread that the system set aside meanwhile (a busy machine)
+// is not charged for the wait.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   if (b.backendOwner == owner && b.backendVersion == b.version() && b.backendTexture)
@@ -275,6 +284,7 @@ void CpuPainter::endFrame() {
     // The other threads are woken only when painting alone would take a good part of the frame:
     // they finish sooner, but together they spend more than one thread does.
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
     const bool alone = workers_.empty() || aloneMs_ < kAloneMs;
     if (alone) {
       planBands(1);
@@ -294,9 +304,9 @@ void CpuPainter::endFrame() {
       }
       done_.wait(lock, [&] { return busy_ == 0; });
     }
-    // What this frame would have cost on one thread (the pool's time times its threads, roughly).
+    // What this frame cost on one thread (with the pool: its time times its threads, roughly).
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    aloneMs_ = alone ? ms : ms * double(threads());
+    aloneMs_ = alone ? threadCpuMs() - cpu0 : ms * double(threads());
   }
   previous_.swap(commands_);
   commands_.clear();

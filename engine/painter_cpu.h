@@ -71,8 +71,10 @@ class CpuPainter : public Painter {
   // most this many bytes; only draws of at least this many pixels.
   static constexpr size_t kResampledBudget = size_t(8) << 20;
   static constexpr int kMinResampledPixels = 256;
-  // A frame is painted by the pool of threads only when painting the last one alone took this long.
-  static constexpr double kAloneMs = 12;
+  // A frame is painted by the pool of threads only when painting the last one alone took this
+  // long (of its thread's time): with the rest of a frame's work it still leaves room in a frame
+  // at 30 a second, and the pool spends more in all than one thread does.
+  static constexpr double kAloneMs = 16;
   // Turned lights magnified at least this many times are drawn in two steps (turnedGlowInTwo).
   static constexpr double kGlowMagnified = 3;
   size_t resampledBytes() const { return resampledBytes_; }
