@@ -96,6 +96,9 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   // Empty until the first fraction above 0 is shown.
   SprBar->xScale = 0;
 
+  // The three large rasters of the first frame are made side by side while it is being built.
+  for (const ShapePtr& s : {stripes, vignette, barFrame_}) e->rasterAhead(*s);
+
   listener_ = e->addFrameListener([this](double) { update(); });
 }
 

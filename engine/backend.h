@@ -56,6 +56,8 @@ class Backend {
   virtual void present() = 0;
   // Waits for (or, headless, advances the clock to) the next frame.
   virtual void waitNextFrame() = 0;
+  // The first frame has been shown: what the backend could leave until then may start.
+  virtual void firstFrameShown() {}
   // Switches the system's text entry on (near an area of the screen, in content units) or off.
   virtual void setTextInput(bool on, const Bounds& area) {
     (void)on;

@@ -140,7 +140,6 @@ class WindowBackend : public Backend {
     setIcon();
     rememberWindowed();
     if (saved && saved->fullscreen) setFullscreen(true);
-    pads_ = std::make_unique<Gamepads>();
     // Text input starts switched on under most desktops; it is only wanted while a field is focused.
     SDL_StopTextInput();
     const PresentWay asked = presentWayAsked();
@@ -538,6 +537,12 @@ class WindowBackend : public Backend {
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
     wholeSurface_ = false;
+  }
+
+  // Nobody presses a pad's button before there is something to see: SDL's game controllers (a
+  // library loaded and the devices scanned, ~2.5 ms) start once the first frame is out.
+  void firstFrameShown() override {
+    if (!pads_) pads_ = std::make_unique<Gamepads>();
   }
 
   void waitNextFrame() override {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/painter_cpu.h"
 
 namespace kx {
@@ -292,17 +293,7 @@ void rasterPixels(Bitmap& out, double originX, double originY, double w, double 
   for (auto& helper : helpers) helper.join();
 }
 
-}  // namespace
-
-Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
-  return withGrid(fill, w, h, [&](auto grid) {
-    grid.columns({u});
-    return grid.row(v)(0);
-  });
-}
-
-ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
-                        Color stroke) {
+ShapeRaster rasterNow(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
   ShapeRaster out;
   const double sw = std::max(0.0, strokeWidth);
   out.originX = -sw / 2;
@@ -317,6 +308,78 @@ ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, dou
   });
   out.bitmap->changed();
   return out;
+}
+
+bool sameBounds(const Bounds& a, const Bounds& b) {
+  return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
+}
+
+// Whether two fills give the same pixels by being the same, field for field.
+bool sameFill(const Fill& a, const Fill& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using F = std::decay_t<decltype(x)>;
+        const F& y = std::get<F>(b);
+        if constexpr (std::is_same_v<F, std::monostate>) return true;
+        else if constexpr (std::is_same_v<F, SolidFill>) return sameColor(x.color, y.color);
+        else if constexpr (std::is_same_v<F, GradientFill>)
+          return sameColor(x.from, y.from) && sameColor(x.to, y.to) && x.direction == y.direction;
+        else if constexpr (std::is_same_v<F, StripeFill>)
+          return std::equal(std::begin(x.periods), std::end(x.periods), std::begin(y.periods)) &&
+                 x.angle == y.angle && sameColor(x.color, y.color);
+        else if constexpr (std::is_same_v<F, RadialFill>)
+          return sameColor(x.inner, y.inner) && sameColor(x.outer, y.outer) && x.centerX == y.centerX &&
+                 x.centerY == y.centerY && x.innerRadius == y.innerRadius && x.outerRadius == y.outerRadius &&
+                 x.aspect == y.aspect;
+        else
+          return x.bitmap == y.bitmap && sameBounds(x.frame, y.frame) && x.scaleX == y.scaleX &&
+                 x.scaleY == y.scaleY && x.offsetX == y.offsetX && x.offsetY == y.offsetY;
+      },
+      a);
+}
+
+}  // namespace
+
+Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
+  return withGrid(fill, w, h, [&](auto grid) {
+    grid.columns({u});
+    return grid.row(v)(0);
+  });
+}
+
+ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
+  if (Engine* e = Engine::current())
+    if (std::optional<ShapeRaster> ahead = e->rastersAhead().take(w, h, radius, fill, strokeWidth, stroke))
+      return std::move(*ahead);
+  return rasterNow(w, h, radius, fill, strokeWidth, stroke);
+}
+
+RastersAhead::~RastersAhead() = default;
+
+void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> made) {
+  Job job{shape.width(), shape.height(), shape.cornerRadius(), shape.fill(), shape.strokeWidth(), shape.strokeColor(),
+          {}};
+  job.raster = std::async(std::launch::async, [w = job.w, h = job.h, radius = job.radius, fill = job.fill,
+                                               sw = job.strokeWidth, stroke = job.stroke, made = std::move(made)] {
+    ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
+    if (made && r.bitmap) made(*r.bitmap);
+    return r;
+  });
+  jobs_.push_back(std::move(job));
+}
+
+std::optional<ShapeRaster> RastersAhead::take(double w, double h, double radius, const Fill& fill,
+                                              double strokeWidth, Color stroke) {
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    if (it->w != w || it->h != h || it->radius != radius || it->strokeWidth != strokeWidth ||
+        !sameColor(it->stroke, stroke) || !sameFill(it->fill, fill))
+      continue;
+    ShapeRaster r = it->raster.get();
+    jobs_.erase(it);
+    return r;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kx
