@@ -226,12 +226,27 @@ struct DistanceGrid {
   }
 };
 
+// A colour as a pixel, clear without opacity. Neighbouring pixels are often of one colour, or
+// differ only in opacity (a gradient to or from a clear one): what they share is packed once.
+struct Packer {
+  Color last{0, 0, 0, 0};
+  uint32_t lastArgb = 0;
+  [[gnu::always_inline]] uint32_t operator()(const Color& c) {
+    if (!(c.a > 0)) return 0;
+    if (sameColor(c, last)) return lastArgb;
+    if (c.r == last.r && c.g == last.g && c.b == last.b)
+      lastArgb = (lastArgb & 0x00FFFFFFu) | (uint32_t(toByte(c.a)) << 24);
+    else
+      lastArgb = toArgb(c);
+    last = c;
+    return lastArgb;
+  }
+};
+
 template <class Grid>
 void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasFill, const Grid& fillGrid,
                 const DistanceGrid& distance, double strokeReach, double sw, Color stroke) {
-  // Neighbouring pixels are often of one colour: its packing is reused.
-  Color last{0, 0, 0, 0};
-  uint32_t lastArgb = 0;
+  Packer packed;
   for (int j = firstRow; j < endRow; ++j) {
     const double v = originY + j + 0.5;
     const auto fillAt = fillGrid.row(v);
@@ -251,15 +266,7 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
         const double cover = std::clamp(strokeReach - std::abs(dist), 0.0, 1.0);
         if (cover > 0) c = over({stroke.r, stroke.g, stroke.b, stroke.a * float(cover)}, c);
       }
-      if (!(c.a > 0)) {
-        row[i] = 0;
-        continue;
-      }
-      if (!sameColor(c, last)) {
-        last = c;
-        lastArgb = toArgb(c);
-      }
-      row[i] = lastArgb;
+      row[i] = packed(c);
     }
   }
 }
