@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -543,6 +544,11 @@ class WindowBackend : public Backend {
   // library loaded and the devices scanned, ~2.5 ms) start once the first frame is out.
   void firstFrameShown() override {
     if (!pads_) pads_ = std::make_unique<Gamepads>();
+  }
+
+  void holdFrame(double until) override {
+    const double wait = until - clock();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
   }
 
   void waitNextFrame() override {

@@ -278,6 +278,7 @@ void Engine::frame() {
   if (backend_->drawsEveryFrame()) {
     render();
     rastersAhead_.dropUntaken();
+    holdForSteadyFrames();
     backend_->present();
   }
   // The first frame is out: what loads libraries may start.
@@ -288,6 +289,19 @@ void Engine::frame() {
   }
   ++frameCount_;
   backend_->waitNextFrame();
+}
+
+// A frame is shown as long after its start as the slowest of the last three seconds' frames took
+// to be ready (at most 60 % of a frame), not the moment it is ready: shown at once, every frame a
+// few milliseconds slower to paint than the one before showed that much late, and one 7 ms slower
+// turned a step of 33 ms into one of 40. What a frame shows is the moment it started either way.
+void Engine::holdForSteadyFrames() {
+  const double ready = backend_->clock() - now_;
+  readyAfter_[readyAfterNext_++ % readyAfter_.size()] = ready;
+  if (frameCount_ == 0) return;  // the first frame as soon as there is one
+  const double hold =
+      std::min(*std::max_element(readyAfter_.begin(), readyAfter_.end()), kMaxHoldOfFrame * 1000.0 / config_.fps);
+  if (ready < hold) backend_->holdFrame(now_ + hold);
 }
 
 void Engine::setKeyboardFocus(const TextFieldPtr& field) {

@@ -7,6 +7,7 @@
 // Code above the engine reaches it through Engine::current() and the facades below.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <future>
 #include <map>
@@ -127,6 +128,7 @@ class Engine {
 
  private:
   void render();
+  void holdForSteadyFrames();
   void dispatchKey(const KeyEvent& e);
   void decodeEarlyPictures();
   // The painter when it is the CPU painter, whose readying of a picture touches nothing but the
@@ -157,6 +159,11 @@ class Engine {
   ListenerId nextListener_ = 1;
   double now_ = 0;
   long long frameCount_ = 0;
+  // How long after its start each of the last frames (three seconds') was ready to be shown, and the
+  // longest a frame is held before it is shown, as a part of the frame's time.
+  std::array<double, 90> readyAfter_{};
+  size_t readyAfterNext_ = 0;
+  static constexpr double kMaxHoldOfFrame = 0.6;
   bool quit_ = false;
   std::function<bool()> closeHandler_;
   RenderStats lastStats_;
