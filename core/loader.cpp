@@ -78,11 +78,12 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   logos_ = {logoHalf(GrpScreen, kLogoUpperPicture, 1), logoHalf(GrpScreen, kLogoLowerPicture, 0)};
   logos_[1]->setFillColor({1, 0.8f, 0.5f, 1});
 
-  createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
+  GroupPtr web = createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
   GroupPtr blog = createOutlinedText(GrpScreen, text ? text("BLOG") : std::string(), centerX, 13.3 * vh,
                                      6 * vw, false, Color{1, 0.7f, 0.2f, 1});
   blog->rotation = -3;
-  createOutlinedText(GrpScreen, std::string(kCopyrightLine), centerX, 0.975 * deviceH, 3.5 * vh, true);
+  GroupPtr copyright =
+      createOutlinedText(GrpScreen, std::string(kCopyrightLine), centerX, 0.975 * deviceH, 3.5 * vh, true);
 
   barFrame_ = newRect(GrpScreen, centerX, 70 * vh, 80 * vw, 3 * vh);
   barFrame_->name = "barFrame";
@@ -96,8 +97,12 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   // Empty until the first fraction above 0 is shown.
   SprBar->xScale = 0;
 
-  // The three large rasters of the first frame are made side by side while it is being built.
+  // The three large rasters of the first frame are made side by side while it is being built, and
+  // meanwhile its texts are drawn here rather than after the rasters, in the frame (every copy of an
+  // outlined text shares one drawing).
   for (const ShapePtr& s : {stripes, vignette, barFrame_}) e->rasterAhead(*s);
+  for (const GroupPtr& text : {web, blog, copyright})
+    if (DisplayObjectPtr copy = text->childAt(0)) copy->width();
 
   listener_ = e->addFrameListener([this](double) { update(); });
 }

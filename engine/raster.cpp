@@ -4,6 +4,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "engine/engine.h"
 #include "engine/painter_cpu.h"
 
@@ -369,6 +373,11 @@ void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> 
           {}};
   job.raster = std::async(std::launch::async, [w = job.w, h = job.h, radius = job.radius, fill = job.fill,
                                                sw = job.strokeWidth, stroke = job.stroke, made = std::move(made)] {
+#ifdef __linux__
+    // Behind the thread that builds and draws the frame, which has work of its own before it needs
+    // the raster (its band threads inherit this).
+    setpriority(PRIO_PROCESS, 0, 10);
+#endif
     ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
     if (made && r.bitmap) made(*r.bitmap);
     return r;
