@@ -26,7 +26,9 @@ constexpr const char* kLogoLowerPicture = "gfx/logo_lower.png";
 constexpr const char* kBarPicture = "gfx/loadingbar.png";
 
 // The fills (and the stroke) of the loading screen's shapes with large rasters, and their sizes.
-void fillStripes(Shape& s) { s.setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}}); }
+void fillStripes(Shape& s) {
+  s.setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});
+}
 
 void fillVignette(Shape& s) {
   s.setFill(RadialFill{
@@ -38,8 +40,12 @@ void fillBarFrame(Shape& s) {
   s.setFill(GradientFill{.from = {0, 0, 0, 1}, .to = {0.5f, 0.5f, 0.5f, 1}, .direction = "down"});
 }
 
-double barFrameWidth() { return 80 * vw; }
-double barFrameHeight() { return 3 * vh; }
+double barFrameWidth() {
+  return 80 * vw;
+}
+double barFrameHeight() {
+  return 3 * vh;
+}
 
 ShapePtr fullScreenRect(const GroupPtr& parent) {
   ShapePtr r = newRect(parent, left, top, deviceW, deviceH);
@@ -65,7 +71,8 @@ std::vector<std::string> LoaderScreen::pictures() {
 void LoaderScreen::startLargeRasters() {
   Engine* e = Engine::current();
   if (!e) return;
-  Shape stripes(deviceW, deviceH, 0), vignette(deviceW, deviceH, 0), barFrame(barFrameWidth(), barFrameHeight(), 0);
+  Shape stripes(deviceW, deviceH, 0), vignette(deviceW, deviceH, 0),
+      barFrame(barFrameWidth(), barFrameHeight(), 0);
   fillStripes(stripes);
   fillVignette(vignette);
   fillBarFrame(barFrame);

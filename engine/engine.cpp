@@ -299,8 +299,8 @@ void Engine::holdForSteadyFrames() {
   const double ready = backend_->clock() - now_;
   readyAfter_[readyAfterNext_++ % readyAfter_.size()] = ready;
   if (frameCount_ == 0) return;  // the first frame as soon as there is one
-  const double hold =
-      std::min(*std::max_element(readyAfter_.begin(), readyAfter_.end()), kMaxHoldOfFrame * 1000.0 / config_.fps);
+  const double hold = std::min(*std::max_element(readyAfter_.begin(), readyAfter_.end()),
+                               kMaxHoldOfFrame * 1000.0 / config_.fps);
   if (ready < hold) backend_->holdFrame(now_ + hold);
 }
 

@@ -332,8 +332,10 @@ bool sameFill(const Fill& a, const Fill& b) {
       [&](const auto& x) {
         using F = std::decay_t<decltype(x)>;
         const F& y = std::get<F>(b);
-        if constexpr (std::is_same_v<F, std::monostate>) return true;
-        else if constexpr (std::is_same_v<F, SolidFill>) return sameColor(x.color, y.color);
+        if constexpr (std::is_same_v<F, std::monostate>)
+          return true;
+        else if constexpr (std::is_same_v<F, SolidFill>)
+          return sameColor(x.color, y.color);
         else if constexpr (std::is_same_v<F, GradientFill>)
           return sameColor(x.from, y.from) && sameColor(x.to, y.to) && x.direction == y.direction;
         else if constexpr (std::is_same_v<F, StripeFill>)
@@ -359,7 +361,8 @@ Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
   });
 }
 
-ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
+ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
+                        Color stroke) {
   if (Engine* e = Engine::current())
     if (std::optional<ShapeRaster> ahead = e->rastersAhead().take(w, h, radius, fill, strokeWidth, stroke))
       return std::move(*ahead);
@@ -369,19 +372,25 @@ ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, dou
 RastersAhead::~RastersAhead() = default;
 
 void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> made) {
-  Job job{shape.width(), shape.height(), shape.cornerRadius(), shape.fill(), shape.strokeWidth(), shape.strokeColor(),
+  Job job{shape.width(),
+          shape.height(),
+          shape.cornerRadius(),
+          shape.fill(),
+          shape.strokeWidth(),
+          shape.strokeColor(),
           {}};
-  job.raster = std::async(std::launch::async, [w = job.w, h = job.h, radius = job.radius, fill = job.fill,
-                                               sw = job.strokeWidth, stroke = job.stroke, made = std::move(made)] {
+  job.raster =
+      std::async(std::launch::async, [w = job.w, h = job.h, radius = job.radius, fill = job.fill,
+                                      sw = job.strokeWidth, stroke = job.stroke, made = std::move(made)] {
 #ifdef __linux__
-    // Behind the thread that builds and draws the frame, which has work of its own before it needs
-    // the raster (its band threads inherit this).
-    setpriority(PRIO_PROCESS, 0, 10);
+        // Behind the thread that builds and draws the frame, which has work of its own before it needs
+        // the raster (its band threads inherit this).
+        setpriority(PRIO_PROCESS, 0, 10);
 #endif
-    ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
-    if (made && r.bitmap) made(*r.bitmap);
-    return r;
-  });
+        ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
+        if (made && r.bitmap) made(*r.bitmap);
+        return r;
+      });
   jobs_.push_back(std::move(job));
 }
 

@@ -17,7 +17,8 @@ constexpr double kFrameMs = 1000.0 / 30;
 // A window whose frames start on the dot and take a given time to be ready, on a clock of its own.
 class SteppedBackend : public Backend {
  public:
-  SteppedBackend(std::vector<double> work, std::vector<double>& shownAt) : work_(std::move(work)), shownAt_(shownAt) {}
+  SteppedBackend(std::vector<double> work, std::vector<double>& shownAt)
+      : work_(std::move(work)), shownAt_(shownAt) {}
   bool open(const EngineConfig&) override { return true; }
   const char* name() const override { return "stepped"; }
   bool headless() const override { return true; }
@@ -42,12 +43,14 @@ class SteppedBackend : public Backend {
 TEST(EngineFrame, ShowsFramesAtSteadyStepsWhateverEachTookToBeReady) {
   struct Case {
     const char* what;
-    std::vector<double> work;    // ms each frame takes to be ready
-    std::vector<double> shownAt; // ms after its own start that each frame is shown
+    std::vector<double> work;     // ms each frame takes to be ready
+    std::vector<double> shownAt;  // ms after its own start that each frame is shown
   } cases[] = {
       {"alike frames, at once", {5, 5, 5, 5}, {5, 5, 5, 5}},
       {"the first frame is never held", {9, 3}, {9, 9}},
-      {"one slower frame shows late once; the next ones are held as long", {4, 4, 12, 4, 4}, {4, 4, 12, 12, 12}},
+      {"one slower frame shows late once; the next ones are held as long",
+       {4, 4, 12, 4, 4},
+       {4, 4, 12, 12, 12}},
       {"slow and quick by turns, steady after the first slow one", {4, 12, 4, 12, 4}, {4, 12, 12, 12, 12}},
       {"held at most 60 % of a frame", {5, 25, 5}, {5, 25, 0.6 * kFrameMs}},
   };
@@ -57,7 +60,8 @@ TEST(EngineFrame, ShowsFramesAtSteadyStepsWhateverEachTookToBeReady) {
     Engine engine{std::make_unique<SteppedBackend>(c.work, shown)};
     for (size_t i = 0; i < c.work.size(); ++i) engine.frame();
     ASSERT_EQ(shown.size(), c.shownAt.size());
-    for (size_t i = 0; i < shown.size(); ++i) EXPECT_NEAR(shown[i] - double(i) * kFrameMs, c.shownAt[i], 1e-9) << i;
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_NEAR(shown[i] - double(i) * kFrameMs, c.shownAt[i], 1e-9) << i;
   }
 }
 

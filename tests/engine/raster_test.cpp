@@ -115,16 +115,25 @@ TEST(RastersAhead, TakenOnlyWithTheSameArgumentsAndTheSamePixels) {
       {"no fill", {.fill = SolidFill{red}}, {.fill = std::monostate{}}},
       {"another solid colour", {.fill = SolidFill{red}}, {.fill = SolidFill{blue}}},
       {"another gradient end", {.fill = GradientFill{red, blue}}, {.fill = GradientFill{red, yellow}}},
-      {"another gradient direction", {.fill = GradientFill{red, blue, "down"}},
+      {"another gradient direction",
+       {.fill = GradientFill{red, blue, "down"}},
        {.fill = GradientFill{red, blue, "up"}}},
-      {"another stripe period", {.fill = StripeFill{{4, 3, 2, 5}, 45, red}}, {.fill = StripeFill{{4, 3, 2, 6}, 45, red}}},
-      {"another stripe angle", {.fill = StripeFill{{4, 3, 2, 5}, 45, red}}, {.fill = StripeFill{{4, 3, 2, 5}, 30, red}}},
-      {"another radial centre", {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
+      {"another stripe period",
+       {.fill = StripeFill{{4, 3, 2, 5}, 45, red}},
+       {.fill = StripeFill{{4, 3, 2, 6}, 45, red}}},
+      {"another stripe angle",
+       {.fill = StripeFill{{4, 3, 2, 5}, 45, red}},
+       {.fill = StripeFill{{4, 3, 2, 5}, 30, red}}},
+      {"another radial centre",
+       {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
        {.fill = RadialFill{red, blue, 0.5, 0.4, 0.2, 0.7, 1}}},
-      {"another radial aspect", {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
+      {"another radial aspect",
+       {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
        {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 2}}},
       {"another picture", {.fill = tiles}, {.fill = TextureFill{other, {}, 0.5, 0.5, 0.25, 0}}},
-      {"another frame of the picture", {.fill = tiles}, {.fill = TextureFill{picture, {0, 0, 2, 2}, 0.5, 0.5, 0.25, 0}}},
+      {"another frame of the picture",
+       {.fill = tiles},
+       {.fill = TextureFill{picture, {0, 0, 2, 2}, 0.5, 0.5, 0.25, 0}}},
       {"another texture offset", {.fill = tiles}, {.fill = TextureFill{picture, {}, 0.5, 0.5, 0.5, 0}}},
   };
   for (const auto& c : cases) {
@@ -150,7 +159,8 @@ TEST(RastersAhead, TakenOnlyWithTheSameArgumentsAndTheSamePixels) {
     ASSERT_EQ(taken->bitmap->height(), now.bitmap->height());
     int differing = 0;
     for (int y = 0; y < now.bitmap->height(); ++y)
-      for (int x = 0; x < now.bitmap->width(); ++x) differing += taken->bitmap->pixel(x, y) != now.bitmap->pixel(x, y);
+      for (int x = 0; x < now.bitmap->width(); ++x)
+        differing += taken->bitmap->pixel(x, y) != now.bitmap->pixel(x, y);
     EXPECT_EQ(differing, 0);
     // Taken once: the next shape alike makes its own.
     EXPECT_FALSE(ahead.take(m.w, m.h, m.radius, m.fill, m.stroke, m.strokeColor));
