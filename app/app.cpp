@@ -76,10 +76,11 @@ App::App(Engine& engine) : engine_(engine) {
   platform = engine.device().platformName();
   setDiagnosticsEnabled(platform == "Win");
 
-  // 5. Fonts and screen metrics.
+  // 5. Fonts and screen metrics; the loading screen's large rasters start being made from them.
   Font1 = Fonts::kYanoneBold;
   Font2 = Fonts::kDejaVuSans;
   setScreenMetrics(engine.visibleWidth(), engine.visibleHeight());
+  LoaderScreen::startLargeRasters();
 
   // 6. The leaderboard server's client: every request of the screens goes through it.
   network_ = std::make_unique<Network>(engine, config::serverAddress());

@@ -36,8 +36,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A screen on which the game's default window (90 % of the height) is exactly 720 × 1280.
-Xvfb "$display" -screen 0 900x1422x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+# A screen on which the game's default window (90 % of the height) is exactly 720 × 1280. The
+# server is told not to reset when its last client goes: it would whenever one start ends, and the
+# next start's connection then waited out the reset (~40 ms here), which a desktop, with clients of
+# its own, never does.
+Xvfb "$display" -screen 0 900x1422x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display SDL_VIDEODRIVER=x11 KORVALUX_SERVER=http://127.0.0.1:9
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done

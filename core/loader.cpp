@@ -25,6 +25,28 @@ constexpr const char* kLogoUpperPicture = "gfx/logo_upper.png";
 constexpr const char* kLogoLowerPicture = "gfx/logo_lower.png";
 constexpr const char* kBarPicture = "gfx/loadingbar.png";
 
+// The fills (and the stroke) of the loading screen's shapes with large rasters, and their sizes.
+void fillStripes(Shape& s) {
+  s.setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});
+}
+
+void fillVignette(Shape& s) {
+  s.setFill(RadialFill{
+      .inner = {0, 0, 0, 0}, .outer = {0, 0, 0, 1}, .innerRadius = 0.25, .outerRadius = 0.85, .aspect = 1});
+}
+
+void fillBarFrame(Shape& s) {
+  s.setStroke(0.5 * vw, {0.3f, 0.3f, 0.3f, 1});
+  s.setFill(GradientFill{.from = {0, 0, 0, 1}, .to = {0.5f, 0.5f, 0.5f, 1}, .direction = "down"});
+}
+
+double barFrameWidth() {
+  return 80 * vw;
+}
+double barFrameHeight() {
+  return 3 * vh;
+}
+
 ShapePtr fullScreenRect(const GroupPtr& parent) {
   ShapePtr r = newRect(parent, left, top, deviceW, deviceH);
   r->anchorX = r->anchorY = 0;
@@ -44,6 +66,17 @@ ImagePtr logoHalf(const GroupPtr& parent, const std::string& path, double anchor
 
 std::vector<std::string> LoaderScreen::pictures() {
   return {kMetalPicture, kLogoUpperPicture, kLogoLowerPicture, kBarPicture};
+}
+
+void LoaderScreen::startLargeRasters() {
+  Engine* e = Engine::current();
+  if (!e) return;
+  Shape stripes(deviceW, deviceH, 0), vignette(deviceW, deviceH, 0),
+      barFrame(barFrameWidth(), barFrameHeight(), 0);
+  fillStripes(stripes);
+  fillVignette(vignette);
+  fillBarFrame(barFrame);
+  for (const Shape* s : {&stripes, &vignette, &barFrame}) e->rasterAhead(*s);
 }
 
 void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
@@ -67,27 +100,26 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   metal->setFill(TextureFill{.bitmap = e->loadBitmap(kMetalPicture), .scaleX = 64 / deviceW, .scaleY = 0.1});
 
   ShapePtr stripes = fullScreenRect(GrpScreen);
-  stripes->setFill(StripeFill{.periods = {16, 16, 16, 16}, .angle = 45, .color = {1, 1, 1, 1}});
+  fillStripes(*stripes);
   stripes->blendMode = BlendMode::add;
   stripes->alpha = 0.05;
 
   ShapePtr vignette = fullScreenRect(GrpScreen);
-  vignette->setFill(RadialFill{
-      .inner = {0, 0, 0, 0}, .outer = {0, 0, 0, 1}, .innerRadius = 0.25, .outerRadius = 0.85, .aspect = 1});
+  fillVignette(*vignette);
 
   logos_ = {logoHalf(GrpScreen, kLogoUpperPicture, 1), logoHalf(GrpScreen, kLogoLowerPicture, 0)};
   logos_[1]->setFillColor({1, 0.8f, 0.5f, 1});
 
-  createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
+  GroupPtr web = createOutlinedText(GrpScreen, std::string(kMakersWebAddress), centerX, 9 * vh, 13.5 * vw);
   GroupPtr blog = createOutlinedText(GrpScreen, text ? text("BLOG") : std::string(), centerX, 13.3 * vh,
                                      6 * vw, false, Color{1, 0.7f, 0.2f, 1});
   blog->rotation = -3;
-  createOutlinedText(GrpScreen, std::string(kCopyrightLine), centerX, 0.975 * deviceH, 3.5 * vh, true);
+  GroupPtr copyright =
+      createOutlinedText(GrpScreen, std::string(kCopyrightLine), centerX, 0.975 * deviceH, 3.5 * vh, true);
 
-  barFrame_ = newRect(GrpScreen, centerX, 70 * vh, 80 * vw, 3 * vh);
+  barFrame_ = newRect(GrpScreen, centerX, 70 * vh, barFrameWidth(), barFrameHeight());
   barFrame_->name = "barFrame";
-  barFrame_->setStroke(0.5 * vw, {0.3f, 0.3f, 0.3f, 1});
-  barFrame_->setFill(GradientFill{.from = {0, 0, 0, 1}, .to = {0.5f, 0.5f, 0.5f, 1}, .direction = "down"});
+  fillBarFrame(*barFrame_);
 
   SprBar = newRect(GrpScreen, centerX - 40 * vw + 0.5 * vw, 70 * vh, 79 * vw, 2.8 * vh);
   SprBar->name = "SprBar";
@@ -95,6 +127,11 @@ void LoaderScreen::create(std::function<void()> loadComplete, TextLookup text) {
   SprBar->setFill(TextureFill{.bitmap = e->loadBitmap(kBarPicture)});
   // Empty until the first fraction above 0 is shown.
   SprBar->xScale = 0;
+
+  // The texts are drawn now, while the large rasters (startLargeRasters) are being made, rather than
+  // after them in the first frame (every copy of an outlined text shares one drawing).
+  for (const GroupPtr& text : {web, blog, copyright})
+    if (DisplayObjectPtr copy = text->childAt(0)) copy->width();
 
   listener_ = e->addFrameListener([this](double) { update(); });
 }

@@ -27,6 +27,9 @@ class LoaderScreen {
  public:
   // The pictures the loading screen shows, in the order it takes them.
   static std::vector<std::string> pictures();
+  // Starts making the rasters of its large shapes (two of the whole screen) for its first frame, on
+  // threads, as soon as the screen's size is known: they are its first frame's longest work.
+  static void startLargeRasters();
   // Hands the sound list to the registry, builds the loading screen and registers update() as the
   // per-frame step. `text` supplies the BLOG line; without it the line stays empty.
   void create(std::function<void()> loadComplete, TextLookup text = {});

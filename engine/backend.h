@@ -58,6 +58,11 @@ class Backend {
   virtual void present() = 0;
   // Waits for (or, headless, advances the clock to) the next frame.
   virtual void waitNextFrame() = 0;
+  // The first frame has been shown: what the backend could leave until then may start.
+  virtual void firstFrameShown() {}
+  // Holds the finished frame until the clock reads `until` before it is shown (headless, where
+  // nobody watches, it is shown at once).
+  virtual void holdFrame(double until) { (void)until; }
   // Switches the system's text entry on (near an area of the screen, in content units) or off.
   virtual void setTextInput(bool on, const Bounds& area) {
     (void)on;

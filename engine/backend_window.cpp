@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,7 +141,6 @@ class WindowBackend : public Backend {
     setIcon();
     rememberWindowed();
     if (saved && saved->fullscreen) setFullscreen(true);
-    pads_ = std::make_unique<Gamepads>();
     // Text input starts switched on under most desktops; it is only wanted while a field is focused.
     SDL_StopTextInput();
     const PresentWay asked = presentWayAsked();
@@ -591,6 +591,17 @@ class WindowBackend : public Backend {
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
     wholeSurface_ = false;
+  }
+
+  // Nobody presses a pad's button before there is something to see: SDL's game controllers (a
+  // library loaded and the devices scanned, ~2.5 ms) start once the first frame is out.
+  void firstFrameShown() override {
+    if (!pads_) pads_ = std::make_unique<Gamepads>();
+  }
+
+  void holdFrame(double until) override {
+    const double wait = until - clock();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
   }
 
   void waitNextFrame() override {

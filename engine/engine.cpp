@@ -11,6 +11,7 @@
 #endif
 
 #include "engine/log.h"
+#include "engine/painter_cpu.h"
 
 namespace kx {
 
@@ -77,6 +78,9 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   decodeEarlyPictures();
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
+  // The early pictures' workers ready each picture for the CPU painter too: readying one touches
+  // nothing but the picture. Another painter readies it where it draws.
+  earlyPainter_.set_value(earlyWorkers_.empty() ? nullptr : painterForAnyThread());
   now_ = backend_->clock();
   // The sound device opens, and libcurl loads, once the first frame is shown (frame()): both load
   // libraries, which holds the dynamic loader that the first frame's threads need to start.
@@ -99,6 +103,7 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
 Engine::~Engine() {
   for (auto& w : earlyWorkers_) w.join();
   early_.clear();
+  rastersAhead_.dropUntaken();
   // Everything that may hold textures or run callbacks goes before the backend and SDL.
   http_.cancelAll();
   transitions_.cancelAll();
@@ -137,18 +142,46 @@ void Engine::decodeEarlyPictures() {
     early_[full] = decoded.get_future().share();
     shares[i % kWorkers].emplace_back(full, std::move(decoded));
   }
+  const std::shared_future<Painter*> painter = earlyPainter_.get_future().share();
   for (auto& share : shares) {
     if (share.empty()) continue;
-    earlyWorkers_.emplace_back([share = std::move(share)]() mutable {
+    earlyWorkers_.emplace_back([share = std::move(share), painter]() mutable {
 #ifdef __linux__
       // Behind the main thread, which meanwhile opens the window in many short round trips to the
       // display: on two CPUs, decoding at its side made each of them wait for a CPU.
       setpriority(PRIO_PROCESS, 0, 10);
 #endif
-      for (auto& [full, decoded] : share) decoded.set_value(Bitmap::load(full));
+      // The painter is known once the window is open; until then the pictures decoded wait for it,
+      // and the next ones are decoded meanwhile.
+      std::vector<BitmapPtr> pictures(share.size());
+      size_t handed = 0;
+      const auto handOver = [&](size_t upTo) {
+        for (; handed < upTo; ++handed) {
+          if (Painter* p = painter.get(); p && pictures[handed]) p->prepare(*pictures[handed]);
+          share[handed].second.set_value(std::move(pictures[handed]));
+        }
+      };
+      for (size_t i = 0; i < share.size(); ++i) {
+        pictures[i] = Bitmap::load(share[i].first);
+        if (painter.wait_for(std::chrono::seconds(0)) == std::future_status::ready) handOver(i + 1);
+      }
+      handOver(share.size());
       SDL_TLSCleanup();  // what SDL keeps for this thread (see endLibraryThread)
     });
   }
+}
+
+Painter* Engine::painterForAnyThread() {
+  Painter* p = backend_->painter();
+  return dynamic_cast<CpuPainter*>(p) ? p : nullptr;
+}
+
+void Engine::rasterAhead(const Shape& shape) {
+  if (!backend_->drawsEveryFrame()) return;
+  Painter* painter = painterForAnyThread();
+  rastersAhead_.start(shape, [painter](const Bitmap& raster) {
+    if (painter) painter->prepare(raster);
+  });
 }
 
 BitmapPtr Engine::loadBitmap(const std::string& path) {
@@ -244,15 +277,31 @@ void Engine::frame() {
 
   if (backend_->drawsEveryFrame()) {
     render();
+    rastersAhead_.dropUntaken();
+    holdForSteadyFrames();
     backend_->present();
   }
   // The first frame is out: what loads libraries may start.
   if (frameCount_ == 0) {
     audio_->beginOpening();
     http_.holdStart(false);
+    backend_->firstFrameShown();
   }
   ++frameCount_;
   backend_->waitNextFrame();
+}
+
+// A frame is shown as long after its start as the slowest of the last three seconds' frames took
+// to be ready (at most 60 % of a frame), not the moment it is ready: shown at once, every frame a
+// few milliseconds slower to paint than the one before showed that much late, and one 7 ms slower
+// turned a step of 33 ms into one of 40. What a frame shows is the moment it started either way.
+void Engine::holdForSteadyFrames() {
+  const double ready = backend_->clock() - now_;
+  readyAfter_[readyAfterNext_++ % readyAfter_.size()] = ready;
+  if (frameCount_ == 0) return;  // the first frame as soon as there is one
+  const double hold = std::min(*std::max_element(readyAfter_.begin(), readyAfter_.end()),
+                               kMaxHoldOfFrame * 1000.0 / config_.fps);
+  if (ready < hold) backend_->holdFrame(now_ + hold);
 }
 
 void Engine::setKeyboardFocus(const TextFieldPtr& field) {

@@ -7,6 +7,7 @@
 // Code above the engine reaches it through Engine::current() and the facades below.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <future>
 #include <map>
@@ -21,6 +22,7 @@
 #include "engine/fonts.h"
 #include "engine/http.h"
 #include "engine/input.h"
+#include "engine/raster.h"
 #include "engine/render.h"
 #include "engine/text_field.h"
 #include "engine/timer.h"
@@ -93,6 +95,12 @@ class Engine {
   // Early pictures (EngineConfig::earlyPictures) that nobody has asked for yet.
   size_t earlyPicturesWaiting() const { return early_.size(); }
 
+  // Starts making the shape's raster now, on a thread, for the next frame drawn (a screen's first
+  // frame, with several large shapes): see RastersAhead. Only where every frame is drawn; headless
+  // the shape makes it when it is first drawn, as it does anyway.
+  void rasterAhead(const Shape& shape);
+  RastersAhead& rastersAhead() { return rastersAhead_; }
+
   ListenerId addFrameListener(FrameListener l);
   void removeFrameListener(ListenerId id);
   // Runs in step 3 of every frame.
@@ -120,8 +128,12 @@ class Engine {
 
  private:
   void render();
+  void holdForSteadyFrames();
   void dispatchKey(const KeyEvent& e);
   void decodeEarlyPictures();
+  // The painter when it is the CPU painter, whose readying of a picture touches nothing but the
+  // picture and so may run on any thread; else nullptr.
+  Painter* painterForAnyThread();
   static Engine* current_;
   std::unique_ptr<Backend> backend_;
   EngineConfig config_;
@@ -136,14 +148,22 @@ class Engine {
   std::string resourceDir_;
   std::map<std::string, std::weak_ptr<Bitmap>> bitmaps_;
   size_t bitmapsAtSweep_ = 0;
-  // The early pictures not yet asked for, by full path, and their workers.
+  // The early pictures not yet asked for, by full path, and their workers; the painter they ready
+  // the pictures for (nullptr: none, loadBitmap readies them), known once the backend is open.
   std::map<std::string, std::shared_future<BitmapPtr>> early_;
   std::vector<std::thread> earlyWorkers_;
+  std::promise<Painter*> earlyPainter_;
+  RastersAhead rastersAhead_;
   std::vector<std::pair<ListenerId, FrameListener>> frameListeners_;
   std::vector<std::pair<ListenerId, std::function<void()>>> pumps_;
   ListenerId nextListener_ = 1;
   double now_ = 0;
   long long frameCount_ = 0;
+  // How long after its start each of the last frames (three seconds') was ready to be shown, and the
+  // longest a frame is held before it is shown, as a part of the frame's time.
+  std::array<double, 90> readyAfter_{};
+  size_t readyAfterNext_ = 0;
+  static constexpr double kMaxHoldOfFrame = 0.6;
   bool quit_ = false;
   std::function<bool()> closeHandler_;
   RenderStats lastStats_;

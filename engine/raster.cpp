@@ -4,6 +4,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
+#include "engine/engine.h"
 #include "engine/painter_cpu.h"
 
 namespace kx {
@@ -225,12 +230,27 @@ struct DistanceGrid {
   }
 };
 
+// A colour as a pixel, clear without opacity. Neighbouring pixels are often of one colour, or
+// differ only in opacity (a gradient to or from a clear one): what they share is packed once.
+struct Packer {
+  Color last{0, 0, 0, 0};
+  uint32_t lastArgb = 0;
+  [[gnu::always_inline]] uint32_t operator()(const Color& c) {
+    if (!(c.a > 0)) return 0;
+    if (sameColor(c, last)) return lastArgb;
+    if (c.r == last.r && c.g == last.g && c.b == last.b)
+      lastArgb = (lastArgb & 0x00FFFFFFu) | (uint32_t(toByte(c.a)) << 24);
+    else
+      lastArgb = toArgb(c);
+    last = c;
+    return lastArgb;
+  }
+};
+
 template <class Grid>
 void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasFill, const Grid& fillGrid,
                 const DistanceGrid& distance, double strokeReach, double sw, Color stroke) {
-  // Neighbouring pixels are often of one colour: its packing is reused.
-  Color last{0, 0, 0, 0};
-  uint32_t lastArgb = 0;
+  Packer packed;
   for (int j = firstRow; j < endRow; ++j) {
     const double v = originY + j + 0.5;
     const auto fillAt = fillGrid.row(v);
@@ -250,15 +270,7 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
         const double cover = std::clamp(strokeReach - std::abs(dist), 0.0, 1.0);
         if (cover > 0) c = over({stroke.r, stroke.g, stroke.b, stroke.a * float(cover)}, c);
       }
-      if (!(c.a > 0)) {
-        row[i] = 0;
-        continue;
-      }
-      if (!sameColor(c, last)) {
-        last = c;
-        lastArgb = toArgb(c);
-      }
-      row[i] = lastArgb;
+      row[i] = packed(c);
     }
   }
 }
@@ -292,17 +304,7 @@ void rasterPixels(Bitmap& out, double originX, double originY, double w, double 
   for (auto& helper : helpers) helper.join();
 }
 
-}  // namespace
-
-Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
-  return withGrid(fill, w, h, [&](auto grid) {
-    grid.columns({u});
-    return grid.row(v)(0);
-  });
-}
-
-ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
-                        Color stroke) {
+ShapeRaster rasterNow(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
   ShapeRaster out;
   const double sw = std::max(0.0, strokeWidth);
   out.originX = -sw / 2;
@@ -317,6 +319,92 @@ ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, dou
   });
   out.bitmap->changed();
   return out;
+}
+
+bool sameBounds(const Bounds& a, const Bounds& b) {
+  return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
+}
+
+// Whether two fills give the same pixels by being the same, field for field.
+bool sameFill(const Fill& a, const Fill& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using F = std::decay_t<decltype(x)>;
+        const F& y = std::get<F>(b);
+        if constexpr (std::is_same_v<F, std::monostate>)
+          return true;
+        else if constexpr (std::is_same_v<F, SolidFill>)
+          return sameColor(x.color, y.color);
+        else if constexpr (std::is_same_v<F, GradientFill>)
+          return sameColor(x.from, y.from) && sameColor(x.to, y.to) && x.direction == y.direction;
+        else if constexpr (std::is_same_v<F, StripeFill>)
+          return std::equal(std::begin(x.periods), std::end(x.periods), std::begin(y.periods)) &&
+                 x.angle == y.angle && sameColor(x.color, y.color);
+        else if constexpr (std::is_same_v<F, RadialFill>)
+          return sameColor(x.inner, y.inner) && sameColor(x.outer, y.outer) && x.centerX == y.centerX &&
+                 x.centerY == y.centerY && x.innerRadius == y.innerRadius && x.outerRadius == y.outerRadius &&
+                 x.aspect == y.aspect;
+        else
+          return x.bitmap == y.bitmap && sameBounds(x.frame, y.frame) && x.scaleX == y.scaleX &&
+                 x.scaleY == y.scaleY && x.offsetX == y.offsetX && x.offsetY == y.offsetY;
+      },
+      a);
+}
+
+}  // namespace
+
+Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
+  return withGrid(fill, w, h, [&](auto grid) {
+    grid.columns({u});
+    return grid.row(v)(0);
+  });
+}
+
+ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
+                        Color stroke) {
+  if (Engine* e = Engine::current())
+    if (std::optional<ShapeRaster> ahead = e->rastersAhead().take(w, h, radius, fill, strokeWidth, stroke))
+      return std::move(*ahead);
+  return rasterNow(w, h, radius, fill, strokeWidth, stroke);
+}
+
+RastersAhead::~RastersAhead() = default;
+
+void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> made) {
+  Job job{shape.width(),
+          shape.height(),
+          shape.cornerRadius(),
+          shape.fill(),
+          shape.strokeWidth(),
+          shape.strokeColor(),
+          {}};
+  job.raster =
+      std::async(std::launch::async, [w = job.w, h = job.h, radius = job.radius, fill = job.fill,
+                                      sw = job.strokeWidth, stroke = job.stroke, made = std::move(made)] {
+#ifdef __linux__
+        // Behind the thread that builds and draws the frame, which has work of its own before it needs
+        // the raster (its band threads inherit this).
+        setpriority(PRIO_PROCESS, 0, 10);
+#endif
+        ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
+        if (made && r.bitmap) made(*r.bitmap);
+        return r;
+      });
+  jobs_.push_back(std::move(job));
+}
+
+std::optional<ShapeRaster> RastersAhead::take(double w, double h, double radius, const Fill& fill,
+                                              double strokeWidth, Color stroke) {
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    if (it->w != w || it->h != h || it->radius != radius || it->strokeWidth != strokeWidth ||
+        !sameColor(it->stroke, stroke) || !sameFill(it->fill, fill))
+      continue;
+    ShapeRaster r = it->raster.get();
+    jobs_.erase(it);
+    return r;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/raster.h"
@@ -86,6 +87,83 @@ TEST(Raster, EveryPixelIsTheFillAtItsCentreCutByTheEdgeAndStroked) {
         first = "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
       }
     EXPECT_EQ(wrong, 0) << "first at " << first;
+  }
+}
+
+// A raster made ahead is taken only by a shape that would come out the same: one differing in any
+// argument, or in any field of its fill, makes its own, and the one made ahead is still there.
+TEST(RastersAhead, TakenOnlyWithTheSameArgumentsAndTheSamePixels) {
+  BitmapPtr picture = Bitmap::create(4, 4), other = Bitmap::create(4, 4);
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f}, yellow{1, 1, 0, 0.7f};
+  struct Shaped {
+    double w = 60, h = 40, radius = 6;
+    Fill fill;
+    double stroke = 2;
+    Color strokeColor{1, 1, 0, 0.7f};
+  };
+  const TextureFill tiles{picture, {}, 0.5, 0.5, 0.25, 0};
+  struct Case {
+    const char* what;
+    Shaped made, asked;
+  } cases[] = {
+      {"wider", {.fill = SolidFill{red}}, {.w = 61, .fill = SolidFill{red}}},
+      {"taller", {.fill = SolidFill{red}}, {.h = 41, .fill = SolidFill{red}}},
+      {"rounder", {.fill = SolidFill{red}}, {.radius = 7, .fill = SolidFill{red}}},
+      {"a thicker stroke", {.fill = SolidFill{red}}, {.fill = SolidFill{red}, .stroke = 3}},
+      {"another stroke colour", {.fill = SolidFill{red}}, {.fill = SolidFill{red}, .strokeColor = blue}},
+      {"another kind of fill", {.fill = SolidFill{red}}, {.fill = GradientFill{red, red, "down"}}},
+      {"no fill", {.fill = SolidFill{red}}, {.fill = std::monostate{}}},
+      {"another solid colour", {.fill = SolidFill{red}}, {.fill = SolidFill{blue}}},
+      {"another gradient end", {.fill = GradientFill{red, blue}}, {.fill = GradientFill{red, yellow}}},
+      {"another gradient direction",
+       {.fill = GradientFill{red, blue, "down"}},
+       {.fill = GradientFill{red, blue, "up"}}},
+      {"another stripe period",
+       {.fill = StripeFill{{4, 3, 2, 5}, 45, red}},
+       {.fill = StripeFill{{4, 3, 2, 6}, 45, red}}},
+      {"another stripe angle",
+       {.fill = StripeFill{{4, 3, 2, 5}, 45, red}},
+       {.fill = StripeFill{{4, 3, 2, 5}, 30, red}}},
+      {"another radial centre",
+       {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
+       {.fill = RadialFill{red, blue, 0.5, 0.4, 0.2, 0.7, 1}}},
+      {"another radial aspect",
+       {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 1}},
+       {.fill = RadialFill{red, blue, 0.5, 0.5, 0.2, 0.7, 2}}},
+      {"another picture", {.fill = tiles}, {.fill = TextureFill{other, {}, 0.5, 0.5, 0.25, 0}}},
+      {"another frame of the picture",
+       {.fill = tiles},
+       {.fill = TextureFill{picture, {0, 0, 2, 2}, 0.5, 0.5, 0.25, 0}}},
+      {"another texture offset", {.fill = tiles}, {.fill = TextureFill{picture, {}, 0.5, 0.5, 0.5, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shape shape(c.made.w, c.made.h, c.made.radius);
+    shape.setFill(c.made.fill);
+    shape.setStroke(c.made.stroke, c.made.strokeColor);
+    RastersAhead ahead;
+    int made = 0;
+    ahead.start(shape, [&made](const Bitmap&) { ++made; });
+    const Shaped& a = c.asked;
+    EXPECT_FALSE(ahead.take(a.w, a.h, a.radius, a.fill, a.stroke, a.strokeColor));
+    ASSERT_EQ(ahead.untaken(), 1u);
+    const Shaped& m = c.made;
+    const std::optional<ShapeRaster> taken = ahead.take(m.w, m.h, m.radius, m.fill, m.stroke, m.strokeColor);
+    ASSERT_TRUE(taken && taken->bitmap);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(ahead.untaken(), 0u);
+    const ShapeRaster now = rasterShape(m.w, m.h, m.radius, m.fill, m.stroke, m.strokeColor);
+    EXPECT_EQ(taken->originX, now.originX);
+    EXPECT_EQ(taken->originY, now.originY);
+    ASSERT_EQ(taken->bitmap->width(), now.bitmap->width());
+    ASSERT_EQ(taken->bitmap->height(), now.bitmap->height());
+    int differing = 0;
+    for (int y = 0; y < now.bitmap->height(); ++y)
+      for (int x = 0; x < now.bitmap->width(); ++x)
+        differing += taken->bitmap->pixel(x, y) != now.bitmap->pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Taken once: the next shape alike makes its own.
+    EXPECT_FALSE(ahead.take(m.w, m.h, m.radius, m.fill, m.stroke, m.strokeColor));
   }
 }
 
