@@ -24,24 +24,10 @@ for tool in Xvfb xdotool xwininfo quadrapassel ltris; do
 done
 export PATH="$PATH:/usr/games"
 
-work=$(mktemp -d /tmp/kx-window-peers-XXXXXX)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A screen on which the game's default window (90 % of the height) is exactly 720 × 1280.
-Xvfb "$display" -screen 0 900x1422x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+work_prefix=kx-window-peers
+# shellcheck source=bench/window_xvfb.sh
+. "$(dirname "$0")/window_xvfb.sh"
 hz=$(getconf CLK_TCK)
-
-now_ms() { date +%s%3N; }
 
 # Ticks (user + system) of every thread of a process: "name ticks" per line.
 thread_ticks() {

@@ -26,26 +26,10 @@ for tool in Xvfb xdotool xdpyinfo taskset; do
   command -v "$tool" > /dev/null || { echo "missing $tool: run scripts/deps" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/kx-window-start-XXXXXX)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A screen on which the game's default window (90 % of the height) is exactly 720 × 1280. The
-# server is told not to reset when its last client goes: it would whenever one start ends, and the
-# next start's connection then waited out the reset (~40 ms here), which a desktop, with clients of
-# its own, never does.
-Xvfb "$display" -screen 0 900x1422x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display SDL_VIDEODRIVER=x11 KORVALUX_SERVER=http://127.0.0.1:9
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-
-now_ms() { date +%s%3N; }
+work_prefix=kx-window-start
+# shellcheck source=bench/window_xvfb.sh
+. "$(dirname "$0")/window_xvfb.sh"
+export SDL_VIDEODRIVER=x11 KORVALUX_SERVER=http://127.0.0.1:9
 
 fresh_home() {
   rm -rf "$work/home" "$work/frames.log"
