@@ -89,6 +89,7 @@ uint64_t Bitmap::nextVersion() {
 }
 
 void Bitmap::changed() {
+  premultiplied_ = false;
   opaque_ = true;
   const int pitch = pitchPixels();
   const uint32_t* p = pixels();

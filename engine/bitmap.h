@@ -37,6 +37,13 @@ class Bitmap {
   bool opaque() const { return opaque_; }
   // Whether the pixels are someone else's (see view).
   bool isView() const { return isView_; }
+  // A picture made only to be drawn (a shape's raster, a rendered text), whose pixels nothing reads
+  // back: a painter may premultiply them in place rather than keep a premultiplied copy beside them.
+  void setDrawnOnly() { drawnOnly_ = true; }
+  bool drawnOnly() const { return drawnOnly_; }
+  // Whether a painter has premultiplied the pixels in place (until the next changed()).
+  bool premultipliedInPlace() const { return premultiplied_; }
+  void markPremultipliedInPlace() const { premultiplied_ = true; }
   // Call after changing pixels: recomputes opacity and drops uploaded textures.
   void changed();
   // The pixels' version, unique over the process: no two bitmaps (even one made where another was
@@ -58,6 +65,8 @@ class Bitmap {
   int w_ = 0, h_ = 0;
   bool opaque_ = false;
   bool isView_ = false;
+  bool drawnOnly_ = false;
+  mutable bool premultiplied_ = false;
   uint64_t version_ = nextVersion();
   static uint64_t nextVersion();
 };

@@ -186,6 +186,7 @@ BitmapPtr Fonts::renderAfresh(const std::string& text, const TextStyle& style) {
   const int pad = style.embossed ? 1 : 0;
   BitmapPtr out = Bitmap::create(w + 2 * pad, argb->h + 2 * pad);
   if (out) {
+    out->setDrawnOnly();
     if (style.embossed) {
       stamp(*out, argb, xoff + 2 * pad, 2 * pad, style.highlight);
       stamp(*out, argb, xoff, 0, style.shadow);

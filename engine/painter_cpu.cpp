@@ -31,18 +31,23 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
     return *static_cast<Premultiplied*>(b.backendTexture.get());
   auto pm = std::make_shared<Premultiplied>();
   pm->rowSpans.resize(size_t(b.height()) * 2);
-  if (b.opaque()) {
+  // An opaque picture is premultiplied as it is; one made only to be drawn is premultiplied in
+  // place (once, whoever draws it); any other gets a premultiplied copy.
+  const bool inPlace = b.drawnOnly();
+  if (b.opaque() || inPlace) {
     pm->pixels = b.pixels();
     pm->pitch = b.pitchPixels();
-    for (int y = 0; y < b.height(); ++y) pm->rowSpans[2 * size_t(y) + 1] = b.width();
   } else {
     pm->pitch = b.width();
     pm->copy.resize(size_t(b.width()) * b.height());
     pm->pixels = pm->copy.data();
   }
+  if (b.opaque())
+    for (int y = 0; y < b.height(); ++y) pm->rowSpans[2 * size_t(y) + 1] = b.width();
+  const bool convert = !b.opaque() && !b.premultipliedInPlace();
   for (int y = 0; y < b.height() && !b.opaque(); ++y) {
     const uint32_t* src = b.pixels() + size_t(y) * b.pitchPixels();
-    uint32_t* dst = pm->copy.data() + size_t(y) * pm->pitch;
+    uint32_t* dst = const_cast<uint32_t*>(pm->pixels) + size_t(y) * pm->pitch;
     int first = b.width(), end = 0;
     for (int x = 0; x < b.width(); ++x) {
       const uint32_t v = src[x], a = v >> 24;
@@ -50,7 +55,7 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
         first = std::min(first, x);
         end = x + 1;
       }
-      if (a == 255) {
+      if (a == 255 || !convert) {
         dst[x] = v;
         continue;
       }
@@ -64,6 +69,7 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
     pm->rowSpans[2 * size_t(y)] = first < end ? first : 0;
     pm->rowSpans[2 * size_t(y) + 1] = end;
   }
+  if (inPlace) b.markPremultipliedInPlace();
   b.backendTexture = pm;
   b.backendOwner = owner;
   b.backendVersion = b.version();

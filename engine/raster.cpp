@@ -312,6 +312,7 @@ ShapeRaster rasterNow(double w, double h, double radius, const Fill& fill, doubl
   const int pw = std::max(1, int(std::ceil(w + sw))), ph = std::max(1, int(std::ceil(h + sw)));
   out.bitmap = Bitmap::create(pw, ph);
   if (!out.bitmap) return out;
+  out.bitmap->setDrawnOnly();
   const double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
   const bool hasFill = !std::holds_alternative<std::monostate>(fill);
   withGrid(fill, w, h, [&](auto grid) {

@@ -168,6 +168,43 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
 
 // A resampled draw serves only the same place, scale and fraction of a pixel: moved by a fraction,
 // retinted or with its picture changed, the picture drawn is still the right one.
+// A picture made only to be drawn (a shape's raster, a text) is premultiplied in place: it draws as
+// a copy of it kept straight does, from one painter or two, and again once its pixels are new.
+TEST(CpuPainterDrawnOnly, DrawsAsAPictureWithACopy) {
+  const BitmapPtr background = noisePicture(kW, kH, 1, true);
+  const auto frameOf = [&](CpuPainter& painter, const Bitmap& pic) {
+    painter.beginFrame(kW, kH);
+    painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+    painter.draw({&pic, {0, 0, 48, 40}, {0, 0, 48, 40}, Affine::translate(30.4, 20.7) * Affine::scale(1.7, 1.7),
+                  {1, 0.9f, 0.8f, 0.9f}, BlendMode::normal});
+    painter.endFrame();
+    return painter.readFrame();
+  };
+  const auto same = [](const Bitmap& a, const Bitmap& b) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  for (unsigned seed : {2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const BitmapPtr kept = noisePicture(48, 40, seed, false), drawnOnly = noisePicture(48, 40, seed, false);
+    drawnOnly->setDrawnOnly();
+    CpuPainter first(1), second(1), reference(1);
+    const BitmapPtr want = frameOf(reference, *kept);
+    EXPECT_TRUE(same(*frameOf(first, *drawnOnly), *want));
+    EXPECT_TRUE(drawnOnly->premultipliedInPlace());
+    EXPECT_TRUE(same(*frameOf(second, *drawnOnly), *want)) << "a second painter premultiplies it again";
+    // New straight pixels, as a text rendered anew writes them.
+    const BitmapPtr other = noisePicture(48, 40, seed + 10, false);
+    for (int y = 0; y < 40; ++y)
+      std::copy_n(other->pixels() + size_t(y) * other->pitchPixels(), 48,
+                  drawnOnly->pixels() + size_t(y) * drawnOnly->pitchPixels());
+    drawnOnly->changed();
+    EXPECT_TRUE(same(*frameOf(first, *drawnOnly), *frameOf(reference, *other)));
+  }
+}
+
 TEST(CpuPainterResampled, ServesOnlyTheSameDraw) {
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
   BitmapPtr pic = noisePicture(48, 40, 2, false);
