@@ -82,7 +82,7 @@ class CpuPainter : public Painter {
   // painted into a picture of their own once and then drawn as that one picture (see
   // painter_cpu_flatten.cpp), in at most kFlattenedBudget bytes.
   static constexpr size_t kMinStillRun = 16;
-  static constexpr size_t kFlattenedBudget = size_t(4) << 20;
+  static constexpr size_t kFlattenedBudget = size_t(5) << 19;
   size_t flattenedBytes() const { return flattenedBytes_; }
 
  private:
@@ -132,8 +132,8 @@ class CpuPainter : public Painter {
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
   size_t resampledBytes_ = 0;
-  // Pixels of dropped resampled draws, for the next ones (at most half the budget), and the frame
-  // each was dropped in.
+  // Pixels of dropped resampled draws, for the next ones (at most a quarter of the budget), and the
+  // frame each was dropped in.
   struct Spare {
     std::vector<uint32_t> pixels;
     uint64_t kept;

@@ -83,7 +83,7 @@ void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* row
 
 void CpuPainter::keepSpare(std::vector<uint32_t>&& pixels) {
   const size_t bytes = pixels.capacity() * 4;
-  if (bytes == 0 || spareBytes_ + bytes > kResampledBudget / 2) return;
+  if (bytes == 0 || spareBytes_ + bytes > kResampledBudget / 4) return;
   spareBytes_ += bytes;
   spares_.push_back({std::move(pixels), frameNo_});
 }
