@@ -11,7 +11,6 @@
 #endif
 
 #include "engine/log.h"
-#include "engine/painter_cpu.h"
 
 namespace kx {
 
@@ -78,8 +77,8 @@ Engine::Engine(std::unique_ptr<Backend> backend, EngineConfig config)
   decodeEarlyPictures();
   fonts_ = std::make_unique<Fonts>(resourceDir_ + "fonts/");
   ok_ = backend_->open(config_);
-  // The early pictures' workers ready each picture for the CPU painter too: readying one touches
-  // nothing but the picture. Another painter readies it where it draws.
+  // The early pictures' workers ready each picture for the painter too, where readying one touches
+  // nothing but the picture (the CPU painter's). Another painter readies it where it draws.
   earlyPainter_.set_value(earlyWorkers_.empty() ? nullptr : painterForAnyThread());
   now_ = backend_->clock();
   // The sound device opens, and libcurl loads, once the first frame is shown (frame()): both load
@@ -173,7 +172,7 @@ void Engine::decodeEarlyPictures() {
 
 Painter* Engine::painterForAnyThread() {
   Painter* p = backend_->painter();
-  return dynamic_cast<CpuPainter*>(p) ? p : nullptr;
+  return p && p->preparesOnAnyThread() ? p : nullptr;
 }
 
 void Engine::rasterAhead(const Shape& shape) {

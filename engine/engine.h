@@ -131,8 +131,8 @@ class Engine {
   void holdForSteadyFrames();
   void dispatchKey(const KeyEvent& e);
   void decodeEarlyPictures();
-  // The painter when it is the CPU painter, whose readying of a picture touches nothing but the
-  // picture and so may run on any thread; else nullptr.
+  // The painter when its readying of a picture may run on any thread (Painter::preparesOnAnyThread),
+  // else nullptr.
   Painter* painterForAnyThread();
   static Engine* current_;
   std::unique_ptr<Backend> backend_;

@@ -30,6 +30,9 @@ class Painter {
   // Readies a picture for drawing (an upload, a converted copy) now rather than on its first draw,
   // so that a picture first shown in a busy frame does not make that frame late.
   virtual void prepare(const Bitmap& bitmap) { (void)bitmap; }
+  // Whether prepare touches nothing but the bitmap, so that any thread may call it for a bitmap no
+  // other thread uses meanwhile.
+  virtual bool preparesOnAnyThread() const { return false; }
   virtual void endFrame() = 0;
   // A copy of the last finished frame, or nullptr before the first one.
   virtual BitmapPtr readFrame() = 0;

@@ -34,6 +34,7 @@ class CpuPainter : public Painter {
   // The bitmap must live until endFrame().
   void draw(const DrawQuad& quad) override;
   void prepare(const Bitmap& bitmap) override;
+  bool preparesOnAnyThread() const override { return true; }
   void endFrame() override;
   BitmapPtr readFrame() override;
   bool hasScreenBlend() const override { return true; }
