@@ -185,8 +185,7 @@ void Engine::rasterAhead(const Shape& shape) {
 
 BitmapPtr Engine::loadBitmap(const std::string& path) {
   const std::string full = resourcePath(path);
-  if (auto it = bitmaps_.find(full); it != bitmaps_.end())
-    if (BitmapPtr shown = it->second.lock()) return shown;
+  if (BitmapPtr shown = bitmaps_.find(full)) return shown;
   BitmapPtr b;
   if (auto e = early_.find(full); e != early_.end()) {
     b = e->second.get();
@@ -196,12 +195,7 @@ BitmapPtr Engine::loadBitmap(const std::string& path) {
   }
   // Failures are not remembered, so a file that appears later can still be read.
   if (!b) return b;
-  bitmaps_[full] = b;
-  // Now and then the entries of pictures that have gone are swept out.
-  if (bitmaps_.size() >= 2 * bitmapsAtSweep_ + 64) {
-    std::erase_if(bitmaps_, [](const auto& entry) { return entry.second.expired(); });
-    bitmapsAtSweep_ = bitmaps_.size();
-  }
+  bitmaps_.insert(full, b);
   if (Painter* p = backend_->painter()) p->prepare(*b);
   return b;
 }

@@ -27,6 +27,7 @@
 #include "engine/text_field.h"
 #include "engine/timer.h"
 #include "engine/transition.h"
+#include "engine/weak_cache.h"
 
 namespace kx {
 
@@ -146,8 +147,7 @@ class Engine {
   std::unique_ptr<Fonts> fonts_;
   std::unique_ptr<DeferredAudio> audio_;
   std::string resourceDir_;
-  std::map<std::string, std::weak_ptr<Bitmap>> bitmaps_;
-  size_t bitmapsAtSweep_ = 0;
+  WeakCache<std::string, Bitmap> bitmaps_;
   // The early pictures not yet asked for, by full path, and their workers; the painter they ready
   // the pictures for (nullptr: none, loadBitmap readies them), known once the backend is open.
   std::map<std::string, std::shared_future<BitmapPtr>> early_;

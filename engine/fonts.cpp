@@ -144,16 +144,9 @@ Fonts::Rendering Fonts::renderingOf(const std::string& text, const std::string& 
 BitmapPtr Fonts::render(const std::string& text, const TextStyle& style) {
   if (text.empty()) return nullptr;
   const Rendering key = renderingOf(text, fileFor(style.font), pointSize(style), style);
-  if (auto it = rendered_.find(key); it != rendered_.end())
-    if (BitmapPtr shared = it->second.lock()) return shared;
+  if (BitmapPtr shared = rendered_.find(key)) return shared;
   BitmapPtr out = renderAfresh(text, style);
-  if (!out) return out;
-  rendered_[key] = out;
-  // Now and then the entries whose bitmaps have gone are swept out.
-  if (rendered_.size() >= 2 * renderedAtSweep_ + 64) {
-    std::erase_if(rendered_, [](const auto& entry) { return entry.second.expired(); });
-    renderedAtSweep_ = rendered_.size();
-  }
+  if (out) rendered_.insert(key, out);
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/bitmap.h"
 #include "engine/display.h"
+#include "engine/weak_cache.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -72,8 +73,7 @@ class Fonts {
   static Rendering renderingOf(const std::string& text, const std::string& file, int size,
                                const TextStyle& style);
   // Held weakly: a bitmap goes with the last text that shows it.
-  std::map<Rendering, std::weak_ptr<Bitmap>> rendered_;
-  size_t renderedAtSweep_ = 0;
+  WeakCache<Rendering, Bitmap> rendered_;
 };
 
 }  // namespace kx
