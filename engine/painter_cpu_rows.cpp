@@ -17,6 +17,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 #ifdef __AVX2__
 #include <immintrin.h>
 #endif
@@ -97,6 +100,12 @@ inline void opaqueColumns(const Command& c, int y, int& first, int& end) {
   end = std::min(c.sx1, c.rowSpans[2 * y + 1]);
 }
 
+// v in 16.16 fixed point, rounded half away from zero as std::llround does, without its call.
+inline int64_t fixed16(double v) {
+  const double x = v * 65536;
+  return int64_t(x < 0 ? x - 0.5 : x + 0.5);
+}
+
 // Whether 16.16 positions from f0 to f1 fit the 32-bit lanes of the four-pixel loops.
 inline bool fitsLanes(int64_t f0, int64_t f1) {
   constexpr int64_t kLimit = int64_t(1) << 30;
@@ -140,6 +149,10 @@ inline V4 add16(V4 a, V4 b) { return _mm_add_epi16(a, b); }
 inline V4 sub16(V4 a, V4 b) { return _mm_sub_epi16(a, b); }
 inline V4 mul16(V4 a, V4 b) { return _mm_mullo_epi16(a, b); }
 inline V4 mulhi16(V4 a, V4 b) { return _mm_mulhi_epu16(a, b); }
+#ifdef __SSSE3__
+inline V4 mulRound15(V4 a, V4 b) { return _mm_mulhrs_epi16(a, b); }
+#endif
+inline V4 shiftUp7(V4 a) { return _mm_slli_epi16(a, 7); }
 inline V4 min16(V4 a, V4 b) { return _mm_min_epi16(a, b); }
 inline V4 shiftDown8(V4 a) { return _mm_srli_epi16(a, 8); }
 inline V4 loWords(V4 v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
@@ -175,6 +188,8 @@ inline V8 add16(V8 a, V8 b) { return _mm256_add_epi16(a, b); }
 inline V8 sub16(V8 a, V8 b) { return _mm256_sub_epi16(a, b); }
 inline V8 mul16(V8 a, V8 b) { return _mm256_mullo_epi16(a, b); }
 inline V8 mulhi16(V8 a, V8 b) { return _mm256_mulhi_epu16(a, b); }
+inline V8 mulRound15(V8 a, V8 b) { return _mm256_mulhrs_epi16(a, b); }
+inline V8 shiftUp7(V8 a) { return _mm256_slli_epi16(a, 7); }
 inline V8 min16(V8 a, V8 b) { return _mm256_min_epi16(a, b); }
 inline V8 shiftDown8(V8 a) { return _mm256_srli_epi16(a, 8); }
 inline V8 loWords(V8 v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
@@ -211,16 +226,27 @@ inline int groupLoops(int i, Loop&& loop) {
 }
 
 // a + (b − a)·w / 256 on 16-bit channels, w 0..256 per lane.
+// With SSSE3 the same in one rounded high multiply: a + ((b − a)·2⁷·w + 2¹⁴) >> 15 is exactly
+// (a·(256 − w) + b·w + 128) >> 8 (the differences, ±255·2⁷, fit the signed 16-bit lanes).
 template <class V>
 inline V mix16(V a, V b, V w) {
+#ifdef __SSSE3__
+  return add16(a, mulRound15(shiftUp7(sub16(b, a)), w));
+#else
   const V inv = sub16(splat16<V>(256), w);
   return shiftDown8(add16(add16(mul16(a, inv), mul16(b, w)), splat16<V>(128)));
+#endif
 }
 
-// Channels times factors / 256 (the tint).
+// Channels times factors / 256 (the tint), rounded: (v·f + 128) >> 8, which with SSSE3 is
+// (v·2⁷·f + 2¹⁴) >> 15.
 template <class V>
 inline V scale16(V v, V factors) {
+#ifdef __SSSE3__
+  return mulRound15(shiftUp7(v), factors);
+#else
   return shiftDown8(add16(mul16(v, factors), splat16<V>(128)));
+#endif
 }
 
 template <class V>
@@ -230,10 +256,10 @@ inline V tintFactors(const Command& c) {
 }
 
 // x / 255 rounded, for 16-bit products up to 255 × 255.
+// (t + (t >> 8)) >> 8 with t = x + 128 is (t · 257) >> 16 for every such t: one high multiply.
 template <class V>
 inline V div255(V x) {
-  const V t = add16(x, splat16<V>(128));
-  return shiftDown8(add16(t, shiftDown8(t)));
+  return mulhi16(add16(x, splat16<V>(128)), splat16<V>(257));
 }
 
 // Screen blending: d + s × (1 − d).
@@ -432,7 +458,7 @@ struct SourceRows {
 SourceRows sourceRowsOf(const Command& c, int y) {
   const double uy = c.d * (y + 0.5) + c.ty - 0.5;
   int iy = int(std::floor(uy));
-  uint32_t wy = uint32_t(std::lround((uy - iy) * 256));
+  uint32_t wy = uint32_t((uy - iy) * 256 + 0.5);
   if (wy == 256) ++iy, wy = 0;
   const int maxY = c.sy1 - 1;
   int iy1 = iy + 1;
@@ -455,6 +481,7 @@ bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe) {
     }
   }
   if (first >= end) return false;
+  if (first <= c.sx0 && end >= c.sx1) return true;  // the whole row shows: nothing to narrow
   // Pixel positions where ix reaches first − 1 and end, one pixel of slack each way for rounding.
   const double p0 = (first - 1 - c.tx + 0.5) / c.a - 0.5, p1 = (end - c.tx + 0.5) / c.a - 0.5;
   const double from = std::min(p0, p1) - 1, to = std::max(p0, p1) + 2;
@@ -463,30 +490,37 @@ bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe) {
   return xs < xe;
 }
 
-#ifdef __AVX2__
-// The largest step across (16.16) at which eight pixels read within a window of sixteen texels.
-constexpr int64_t kMaxWindowStep = 65536 * 13 / 7;
+// Texels past a mixed line's end that may be loaded (not used) by a window starting at its end.
+constexpr int kLinePad = 16;
 
-// Eight pixels sampled across the line l[-1, n] (its first texel is source column lo) at a time,
-// from frame pixel x at 16.16 position fx, stepping dfx (0 < dfx <= kMaxWindowStep) to the right:
-// the sixteen texels from the first pixel's are loaded once and each pixel takes its pair from
-// them. Stops where the window would leave the line; returns where it stopped.
-template <class PutGroup>
+#ifdef __AVX2__
+// The largest step across (16.16) at which eight pixels read within a window of sixteen texels, and
+// within one of eight (magnified enough that each pixel's pair is in one register).
+constexpr int64_t kMaxWindowStep = 65536 * 13 / 7;
+constexpr int64_t kMaxNarrowWindowStep = 65536 * 6 / 7;
+
+// Eight pixels sampled across the line l[-1, n] (its first texel is source column lo; readable up
+// to l[n + kLinePad]) at a time, from frame pixel x at 16.16 position fx, stepping dfx
+// (0 < dfx <= kMaxWindowStep, or kMaxNarrowWindowStep with Narrow) to the right: the sixteen
+// texels (eight with Narrow) from the first pixel's are loaded once and each pixel takes its pair
+// from them. Stops where a pixel would read past l[n]; returns where it stopped.
+template <bool Narrow, class PutGroup>
 int acrossGroupsOf8(const uint32_t* l, int n, int lo, int x, int xe, int64_t fx, int64_t dfx, PutGroup&& putGroup) {
   const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
   const V8 low8 = _mm256_set1_epi32(0xFF);
   const V8 steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int32_t(dfx)));
-  // Sixteen texels held in two registers; index k (0..15) picked from them.
+  // The window's texels held in one register or two; index k picked from them.
   const auto pick = [&](V8 a, V8 b, V8 k) {
+    if constexpr (Narrow) return _mm256_permutevar8x32_epi32(a, k);
     return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, k), _mm256_permutevar8x32_epi32(b, k),
                               _mm256_cmpgt_epi32(k, seven));
   };
   for (int64_t f0 = fx; x + 8 <= xe; x += 8, f0 += 8 * dfx) {
     const int base = int(f0 >> 16) - lo;
-    if (base < -1 || base + 15 > n) break;
+    if (base < -1 || int((f0 + 7 * dfx) >> 16) - lo + 1 > n) break;
     const V8 f = _mm256_add_epi32(_mm256_set1_epi32(int32_t(f0 & 0xFFFF)), steps);  // from the window's texel
     const V8 index = _mm256_srai_epi32(f, 16);
-    const V8 a = load<V8>(l + base), b = load<V8>(l + base + 8);
+    const V8 a = load<V8>(l + base), b = Narrow ? a : load<V8>(l + base + 8);
     const V8 left = pick(a, b, index), right = pick(a, b, _mm256_add_epi32(index, one));
     if (allZero(orBits(left, right))) continue;
     const V8 w = _mm256_and_si256(_mm256_srli_epi32(f, 8), low8);
@@ -505,17 +539,18 @@ template <class PutGroup, class Put1>
 void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, int xs, int xe,
                   PutGroup&& putGroup, Put1&& put1) {
   const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
-  const int64_t dfx = int64_t(std::llround(c.a * 65536));
-  int64_t fx = int64_t(std::llround(ux * 65536));
+  const int64_t dfx = fixed16(c.a);
+  int64_t fx = fixed16(ux);
   // The source columns the span reads.
   const int64_t fLast = fx + dfx * (xe - 1 - xs);
   const int lo = std::max(c.sx0, int(std::min(fx, fLast) >> 16));
   const int hi = std::min(c.sx1 - 1, int((std::max(fx, fLast) >> 16) + 1));
   if (hi < lo) return;
   const int n = hi - lo + 1;
-  // The line with its end texels repeated once on either side, so that every pair read is inside.
+  // The line with its end texels repeated once on either side, so that every pair read is inside,
+  // and room for a window of sixteen texels loaded from its last one (see acrossGroupsOf8).
   thread_local std::vector<uint32_t> buffer;
-  if (buffer.size() < size_t(n) + 2) buffer.resize(size_t(n) + 2);
+  if (buffer.size() < size_t(n) + 2 + kLinePad) buffer.resize(size_t(n) + 2 + kLinePad);
   uint32_t* l = buffer.data() + 1;
   mixRows(c, r0 + lo, r1 + lo, wy, tinted, l, n);
   l[-1] = l[0];
@@ -551,11 +586,12 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
       }
       return x;
     });
-    fx = int64_t(std::llround(ux * 65536)) + dfx * (x - xs);
+    fx = fixed16(ux) + dfx * (x - xs);
   } else if (fitsLanes(fx, fLast)) {
 #ifdef __AVX2__
     if (dfx > 0 && dfx <= kMaxWindowStep) {
-      x = acrossGroupsOf8(l, n, lo, x, xe, fx, dfx, putGroup);
+      x = dfx <= kMaxNarrowWindowStep ? acrossGroupsOf8<true>(l, n, lo, x, xe, fx, dfx, putGroup)
+                                      : acrossGroupsOf8<false>(l, n, lo, x, xe, fx, dfx, putGroup);
       fx += dfx * (x - xs);
       xs = x;
     }
@@ -751,8 +787,8 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   // Sample positions in 16.16 fixed point, half a pixel back so that weights are centred.
   const double ux = c.a * (xs + 0.5) + c.c * py + c.tx - 0.5;
   const double uy = c.b * (xs + 0.5) + c.d * py + c.ty - 0.5;
-  int64_t fx = int64_t(std::llround(ux * 65536)), fy = int64_t(std::llround(uy * 65536));
-  const int64_t dfx = int64_t(std::llround(c.a * 65536)), dfy = int64_t(std::llround(c.b * 65536));
+  int64_t fx = fixed16(ux), fy = fixed16(uy);
+  const int64_t dfx = fixed16(c.a), dfy = fixed16(c.b);
   const int maxX = c.sx1 - 1, maxY = c.sy1 - 1;
   const auto one = [&](int x, int64_t gx, int64_t gy) {
     int ix = int(gx >> 16), iy = int(gy >> 16);
