@@ -102,19 +102,17 @@ void CpuPainter::flattenStillRuns() {
   const size_t n = commands_.size();
   drawHashes_.resize(n);
   for (size_t i = 0; i < n; ++i) drawHashes_[i] = drawHash(commands_[i]);
-  // A draw is still when the last frame drew it alike at about the same place in its list: the two
-  // lists are walked side by side, each draw looked for a little way ahead of the last one found
-  // (draws added or gone in between leave the rest in step).
-  constexpr size_t kLookAhead = 32;
+  // A draw is still when the last frame drew it alike, in the same order: the two lists are walked
+  // side by side, each draw looked for in the last frame's list from just after the last one
+  // found, however far (draws added, gone or changed in between, such as the title's dozens of
+  // turning bricks, leave the rest in step).
   stillDraws_.assign(n, 0);
   for (size_t i = 0, j = 0; i < n; ++i) {
-    const size_t until = std::min(lastDrawHashes_.size(), j + kLookAhead);
-    for (size_t k = j; k < until; ++k)
-      if (lastDrawHashes_[k] == drawHashes_[i]) {
-        stillDraws_[i] = joinsRuns(commands_[i]);
-        j = k + 1;
-        break;
-      }
+    const auto found = std::lower_bound(lastDrawsByHash_.begin(), lastDrawsByHash_.end(),
+                                        std::pair<uint64_t, size_t>{drawHashes_[i], j});
+    if (found == lastDrawsByHash_.end() || found->first != drawHashes_[i]) continue;
+    stillDraws_[i] = joinsRuns(commands_[i]);
+    j = found->second + 1;
   }
   const auto still = [&](size_t i) { return stillDraws_[i] != 0; };
   runKeys_.clear();
@@ -155,8 +153,10 @@ void CpuPainter::flattenStillRuns() {
     }
     i = end;
   }
-  // What this frame drew, for the next one to compare with.
-  lastDrawHashes_.swap(drawHashes_);
+  // What this frame drew, by hash and then place, for the next one to compare with.
+  lastDrawsByHash_.resize(n);
+  for (size_t i = 0; i < n; ++i) lastDrawsByHash_[i] = {drawHashes_[i], i};
+  std::sort(lastDrawsByHash_.begin(), lastDrawsByHash_.end());
   lastRunKeys_.swap(runKeys_);
   std::sort(lastRunKeys_.begin(), lastRunKeys_.end());
   // Pictures of runs this frame did not draw go.

@@ -191,6 +191,32 @@ TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
   }
 }
 
+// A run of still draws is found however many changing draws come before it in the list (the
+// title's turning bricks are dozens).
+TEST(CpuPainterDamage, StillRunsAfterManyChangingDraws) {
+  const BitmapPtr background = noise(kW, kH, 1, true);
+  const auto sceneOf = [](int frame) {
+    Scene s{true, {}};
+    for (int i = 0; i < 60; ++i) {
+      const Affine turning = Affine::translate(3 * i, 5 + 2 * frame + i % 5 * 9) * Affine::rotateDegrees(7 * frame + i);
+      s.sprites.push_back({nullptr, {}, {0, 0, 6, 6}, turning, {1, 0.5f, 0, 0.6f}, BlendMode::normal});
+    }
+    for (int i = 0; i < 20; ++i) {
+      const Affine at = Affine::translate(5 + 9 * i, 80);
+      s.sprites.push_back({nullptr, {}, {0, 0, 2, 60}, at, {0, 0, 0, 0.2f}, BlendMode::normal});
+    }
+    return s;
+  };
+  CpuPainter painter(1);
+  for (int frame = 0; frame < 3; ++frame) paint(painter, sceneOf(frame), *background);
+  EXPECT_GT(painter.flattenedBytes(), 0u) << "the twenty lines are drawn as one picture from their third frame";
+  CpuPainter fresh(1);
+  paint(fresh, sceneOf(2), *background);
+  const BitmapPtr got = painter.readFrame(), want = fresh.readFrame();
+  ASSERT_TRUE(got && want);
+  EXPECT_EQ(pixelsOff(*got, *want), 0);
+}
+
 // What opaque pictures cover is not drawn below them, and nothing shows through where they do not:
 // each pixel is the top picture's where one covers it and the lower draw's elsewhere, and the work
 // saved shows in the pixels drawn.
