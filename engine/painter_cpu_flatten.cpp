@@ -1,8 +1,9 @@
 // Many small draws that come back unchanged, one after another, frame after frame (the well's grid
-// is sixteen hundred thin lines) cost more in their setting up than in their pixels. Such a run is
-// painted once into a transparent picture of its own, and from then on the frame gets that one
-// picture instead. Blending premultiplied pixels over one another is associative, so the frame
-// comes out the same but for rounding where the run's draws overlap (a level at most).
+// is sixteen hundred thin lines; a menu window is dozens of pieces, its shadow and its texts) cost
+// more in their setting up and their overlaps than their pixels are worth. Such a run is painted
+// once into a transparent picture of its own, and from then on the frame gets that one picture
+// instead. Blending premultiplied pixels over one another is associative, so the frame comes out
+// the same but for rounding where the run's draws overlap or are scaled (a level or so).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -29,20 +30,13 @@ uint64_t drawHash(const Command& c) {
   return hashMix(h, c.solid ^ uint64_t(c.blend) << 32 ^ uint64_t(c.bilinear) << 40 ^ uint64_t(c.copy) << 41);
 }
 
-// A draw that can go into a run: blended normally, neither turned nor sampled between texels (a
-// solid box, or a picture texel for texel), and not opaque (an opaque draw is copied and spares
-// the clearing below it; it stays as it is).
-bool joinsRuns(const Command& c) {
-  return c.blend == BlendMode::normal && c.straight && !c.opaque && (!c.src || !c.bilinear);
-}
+// A draw that can go into a run: blended normally, not turned (a solid box, or a picture texel for
+// texel or scaled), and not opaque (an opaque draw is copied and spares the clearing below it; it
+// stays as it is).
+bool joinsRuns(const Command& c) { return c.blend == BlendMode::normal && c.straight && !c.opaque; }
 
-// The colour a run member gives frame pixel (x, y), premultiplied, as the row kernels work it out.
-uint32_t colourAt(const Command& c, int x, int y) {
-  if (!c.src) return c.solid;
-  const double px = x + 0.5, py = y + 0.5;
-  const int sx = std::clamp(int(std::floor(c.a * px + c.c * py + c.tx)), c.sx0, c.sx1 - 1);
-  const int sy = std::clamp(int(std::floor(c.b * px + c.d * py + c.ty)), c.sy0, c.sy1 - 1);
-  const uint32_t p = c.src[size_t(sy) * c.pitch + sx];
+// A premultiplied texel tinted as the row kernels tint it.
+uint32_t tinted(const Command& c, uint32_t p) {
   const auto scaled = [](uint32_t ch, uint32_t f) { return (ch * f + 128) >> 8; };
   return scaled(p >> 24, c.fa) << 24 | scaled((p >> 16) & 0xFF, c.fr) << 16 | scaled((p >> 8) & 0xFF, c.fg) << 8 |
          scaled(p & 0xFF, c.fb);
@@ -78,13 +72,40 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
   if (flattenedBytes_ + bytes > kFlattenedBudget) return nullptr;
   f->pixels.assign(size_t(f->w) * f->h, 0);
   f->rowSpans.assign(size_t(f->h) * 2, 0);
+  // Each member's colours row by row: a solid box's one colour, a picture's texels straight
+  // across, or a scaled picture resampled first by the row kernels (as they would draw it).
+  std::vector<uint32_t> sampled;
+  std::vector<int32_t> sampledSpans;
   for (size_t i = first; i < end; ++i) {
     const Command& c = commands_[i];
-    f->memberPixels += uint64_t(c.x1 - c.x0) * uint64_t(c.y1 - c.y0);
+    const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+    f->memberPixels += uint64_t(w) * uint64_t(h);
+    if (c.src && c.bilinear) {
+      sampled.assign(size_t(w) * h, 0);
+      sampledSpans.resize(size_t(h) * 2);
+      kernels_->resample(c, sampled.data(), sampledSpans.data());
+    }
     for (int y = c.y0; y < c.y1; ++y) {
       uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w - f->x0;
-      for (int x = c.x0; x < c.x1; ++x)
-        if (const uint32_t s = colourAt(c, x, y)) row[x] = over(row[x], s);
+      if (!c.src) {
+        for (int x = c.x0; x < c.x1; ++x) row[x] = over(row[x], c.solid);
+        continue;
+      }
+      // Texel for texel, the picture's column of pixel x is x plus a whole number.
+      const uint32_t* line;
+      int sx = 0;
+      if (c.bilinear) {
+        line = sampled.data() + size_t(y - c.y0) * w - c.x0;
+      } else {
+        const double py = y + 0.5;
+        const int sy = std::clamp(int(std::floor(c.b * (c.x0 + 0.5) + c.d * py + c.ty)), c.sy0, c.sy1 - 1);
+        sx = int(std::floor(c.a * (c.x0 + 0.5) + c.c * py + c.tx)) - c.x0;
+        line = c.src + size_t(sy) * c.pitch;
+      }
+      for (int x = c.x0; x < c.x1; ++x) {
+        const uint32_t texel = c.bilinear ? line[x] : line[std::clamp(x + sx, c.sx0, c.sx1 - 1)];
+        if (const uint32_t s = texel ? tinted(c, texel) : 0) row[x] = over(row[x], s);
+      }
     }
   }
   findRowSpans(f->pixels.data(), f->w, f->h, f->rowSpans.data());

@@ -652,16 +652,21 @@ void sampleRowAcross(const Command& c, int iy, int xs, int xe, std::vector<uint3
 
 // A picture magnified downwards: frame rows share their source rows, so the rows are sampled
 // across once and each frame row mixes the two it lies between, tints and blends them.
+// The source rows s.iy and s.iy1 sampled across [xs, xe) into lines, unless they are there already
+// (going down, the bottom one often becomes the top one).
+void sampleRowsAcross(const Command& c, const SourceRows& s, int xs, int xe, AcrossLines& lines) {
+  if (lines.xs == xs && lines.xe == xe && lines.iy == s.iy && lines.iy1 == s.iy1) return;
+  if (lines.xs == xs && lines.xe == xe && lines.iy1 == s.iy) std::swap(lines.top, lines.bottom);
+  else sampleRowAcross(c, s.iy, xs, xe, lines.top);
+  sampleRowAcross(c, s.iy1, xs, xe, lines.bottom);
+  lines = {s.iy, s.iy1, xs, xe, std::move(lines.top), std::move(lines.bottom)};
+}
+
 template <BlendMode Mode>
 void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
   const SourceRows s = sourceRowsOf(c, y);
   if (!visibleSpan(c, s.iy, s.iy1, xs, xe)) return;
-  if (lines.xs != xs || lines.xe != xe || lines.iy != s.iy || lines.iy1 != s.iy1) {
-    if (lines.xs == xs && lines.xe == xe && lines.iy1 == s.iy) std::swap(lines.top, lines.bottom);
-    else sampleRowAcross(c, s.iy, xs, xe, lines.top);
-    sampleRowAcross(c, s.iy1, xs, xe, lines.bottom);
-    lines = {s.iy, s.iy1, xs, xe, std::move(lines.top), std::move(lines.bottom)};
-  }
+  sampleRowsAcross(c, s, xs, xe, lines);
   const uint32_t* top = lines.top.data() - xs;
   const uint32_t* bottom = lines.bottom.data() - xs;
   int x = xs;
@@ -941,13 +946,24 @@ void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch) {
 
 void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans) {
   const int w = c.x1 - c.x0;
+  // Sampled in the order the draw itself would be: magnified downwards, across first.
+  const bool magnified = std::abs(c.d) <= 1 / 1.5;
+  AcrossLines lines;
   for (int y = c.y0; y < c.y1; ++y) {
     uint32_t* line = out + size_t(y - c.y0) * w;
     uint32_t* o = line - c.x0;
     const SourceRows s = sourceRowsOf(c, y);
-    sampleAcross(
-        c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, false, c.x0, c.x1,
-        [&](int x, auto lo, auto hi) { store(o + x, packWords(lo, hi)); }, [&](int x, uint32_t p) { o[x] = p; });
+    if (magnified) {
+      int xs = c.x0, xe = c.x1;
+      if (visibleSpan(c, s.iy, s.iy1, xs, xe)) {
+        sampleRowsAcross(c, s, xs, xe, lines);
+        mixRows(c, lines.top.data(), lines.bottom.data(), s.wy, false, o + xs, xe - xs);
+      }
+    } else {
+      sampleAcross(
+          c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, false, c.x0, c.x1,
+          [&](int x, auto lo, auto hi) { store(o + x, packWords(lo, hi)); }, [&](int x, uint32_t p) { o[x] = p; });
+    }
     int first = 0, end = w;
     while (first < end && !line[first]) ++first;
     while (end > first && !line[end - 1]) --end;

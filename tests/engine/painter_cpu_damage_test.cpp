@@ -129,7 +129,7 @@ TEST(CpuPainterDamage, RepaintsExactlyWhatChanged) {
 }
 
 // Many small draws that stay the same from frame to frame (a grid of translucent lines, pictures at
-// whole pixels) are drawn as one picture of them all; whatever changes among them, the frame stays
+// whole pixels and scaled) are drawn as one picture of them all; whatever changes among them, the frame stays
 // what they draw one by one, and the change is in the damage.
 TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
   const BitmapPtr background = noise(kW, kH, 1, true);
@@ -146,6 +146,11 @@ TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
   for (int i = 0; i < 6; ++i)
     scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18}, Affine::translate(15 + 25 * i, 60 + 7 * i),
                              {1, 0.9f, 0.8f, 0.8f}, BlendMode::normal});
+  // Scaled up (so much that it is not resampled ahead) and down, between pixels, over the others.
+  scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18},
+                           Affine::translate(20.3, 60.6) * Affine::scale(3.2, 3.3), {0.8f, 1, 1, 0.9f}, BlendMode::normal});
+  scene.sprites.push_back({picture.get(), {2, 1, 20, 15}, {0, 0, 18, 14},
+                           Affine::translate(120.5, 70.25) * Affine::scale(0.6, 0.7), {1, 1, 1, 1}, BlendMode::normal});
   ASSERT_GE(scene.sprites.size(), CpuPainter::kMinStillRun);
 
   CpuPainter painter(2);
@@ -157,8 +162,9 @@ TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
     ASSERT_TRUE(got && want);
     EXPECT_EQ(pixelsOff(*got, *want), 0);
   };
-  for (int frame = 0; frame < 3; ++frame) paint(painter, scene, *background);
-  EXPECT_GT(painter.flattenedBytes(), 0u) << "the run is drawn as one picture from its third frame";
+  for (int frame = 0; frame < 4; ++frame) paint(painter, scene, *background);
+  EXPECT_GT(painter.flattenedBytes(), 0u) << "the run is drawn as one picture from its fourth frame (the picture "
+                                             "scaled down is resampled in its second)";
   expectAsDrawnOneByOne();
 
   const Scene still = scene;
