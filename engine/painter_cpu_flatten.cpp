@@ -73,7 +73,8 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
   f->pixels.assign(size_t(f->w) * f->h, 0);
   f->rowSpans.assign(size_t(f->h) * 2, 0);
   // Each member's colours row by row: a solid box's one colour, a picture's texels straight
-  // across, or a scaled picture resampled first by the row kernels (as they would draw it).
+  // across, tinted, or a scaled picture resampled and tinted first by the row kernels (as they
+  // would draw it).
   std::vector<uint32_t> sampled;
   std::vector<int32_t> sampledSpans;
   for (size_t i = first; i < end; ++i) {
@@ -83,7 +84,7 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
     if (c.src && c.bilinear) {
       sampled.assign(size_t(w) * h, 0);
       sampledSpans.resize(size_t(h) * 2);
-      kernels_->resample(c, sampled.data(), sampledSpans.data());
+      kernels_->resample(c, true, sampled.data(), sampledSpans.data());
     }
     for (int y = c.y0; y < c.y1; ++y) {
       uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w - f->x0;
@@ -103,8 +104,8 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
         line = c.src + size_t(sy) * c.pitch;
       }
       for (int x = c.x0; x < c.x1; ++x) {
-        const uint32_t texel = c.bilinear ? line[x] : line[std::clamp(x + sx, c.sx0, c.sx1 - 1)];
-        if (const uint32_t s = texel ? tinted(c, texel) : 0) row[x] = over(row[x], s);
+        const uint32_t s = c.bilinear ? line[x] : tinted(c, line[std::clamp(x + sx, c.sx0, c.sx1 - 1)]);
+        if (s) row[x] = over(row[x], s);
       }
     }
   }

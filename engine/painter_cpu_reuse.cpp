@@ -126,7 +126,7 @@ void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
     it->pixels.assign(size_t(w) * h, 0);
     it->rowSpans.assign(size_t(h) * 2, 0);
     if (c.straight) {
-      kernels_->resample(c, it->pixels.data(), it->rowSpans.data());
+      kernels_->resample(c, false, it->pixels.data(), it->rowSpans.data());
     } else {
       kernels_->resampleTurned(scaledToBox(c, 1, w, h), it->pixels.data(), w);
       findRowSpans(it->pixels.data(), w, h, it->rowSpans.data());

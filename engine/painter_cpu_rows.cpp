@@ -640,25 +640,27 @@ struct AcrossLines {
   std::vector<uint32_t> top, bottom;
 };
 
-// Fills `line` with source row iy sampled across [xs, xe) (transparent where nothing shows).
-void sampleRowAcross(const Command& c, int iy, int xs, int xe, std::vector<uint32_t>& line) {
+// Fills `line` with source row iy (tinted first, if asked) sampled across [xs, xe) (transparent
+// where nothing shows).
+void sampleRowAcross(const Command& c, int iy, int xs, int xe, bool tinted, std::vector<uint32_t>& line) {
   line.assign(size_t(xe - xs), 0);
   uint32_t* out = line.data() - xs;
   const uint32_t* r = c.src + size_t(iy) * c.pitch;
   sampleAcross(
-      c, r, r, 0, false, xs, xe, [&](int x, auto lo, auto hi) { store(out + x, packWords(lo, hi)); },
+      c, r, r, 0, tinted, xs, xe, [&](int x, auto lo, auto hi) { store(out + x, packWords(lo, hi)); },
       [&](int x, uint32_t p) { out[x] = p; });
 }
 
-// A picture magnified downwards: frame rows share their source rows, so the rows are sampled
-// across once and each frame row mixes the two it lies between, tints and blends them.
-// The source rows s.iy and s.iy1 sampled across [xs, xe) into lines, unless they are there already
-// (going down, the bottom one often becomes the top one).
-void sampleRowsAcross(const Command& c, const SourceRows& s, int xs, int xe, AcrossLines& lines) {
+// A picture magnified downwards: frame rows share their source rows, so the rows are tinted and
+// sampled across once, and each frame row mixes the two it lies between and blends them.
+// The source rows s.iy and s.iy1 (tinted, if asked) sampled across [xs, xe) into lines, unless
+// they are there already (going down, the bottom one often becomes the top one). The lines are
+// one draw's: tinted or not, the same for all its rows.
+void sampleRowsAcross(const Command& c, const SourceRows& s, int xs, int xe, bool tinted, AcrossLines& lines) {
   if (lines.xs == xs && lines.xe == xe && lines.iy == s.iy && lines.iy1 == s.iy1) return;
   if (lines.xs == xs && lines.xe == xe && lines.iy1 == s.iy) std::swap(lines.top, lines.bottom);
-  else sampleRowAcross(c, s.iy, xs, xe, lines.top);
-  sampleRowAcross(c, s.iy1, xs, xe, lines.bottom);
+  else sampleRowAcross(c, s.iy, xs, xe, tinted, lines.top);
+  sampleRowAcross(c, s.iy1, xs, xe, tinted, lines.bottom);
   lines = {s.iy, s.iy1, xs, xe, std::move(lines.top), std::move(lines.bottom)};
 }
 
@@ -666,30 +668,24 @@ template <BlendMode Mode>
 void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
   const SourceRows s = sourceRowsOf(c, y);
   if (!visibleSpan(c, s.iy, s.iy1, xs, xe)) return;
-  sampleRowsAcross(c, s, xs, xe, lines);
+  sampleRowsAcross(c, s, xs, xe, tinted, lines);
   const uint32_t* top = lines.top.data() - xs;
   const uint32_t* bottom = lines.bottom.data() - xs;
   int x = xs;
 #ifdef __SSE2__
   x = groupLoops(x, [&](auto lanes, int x) {
     using V = typename decltype(lanes)::type;
-    const V w = splat16<V>(int(s.wy)), factors = tintFactors<V>(c);
+    const V w = splat16<V>(int(s.wy));
     for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) {
       const V a = load<V>(top + x), b = load<V>(bottom + x);
       if (allZero(orBits(a, b))) continue;
-      V lo = mix16(loWords(a), loWords(b), w), hi = mix16(hiWords(a), hiWords(b), w);
-      if (tinted) {
-        lo = scale16(lo, factors);
-        hi = scale16(hi, factors);
-      }
-      putWords<Mode>(c, row, x, lo, hi);
+      putWords<Mode>(c, row, x, mix16(loWords(a), loWords(b), w), mix16(hiWords(a), hiWords(b), w));
     }
     return x;
   });
 #endif
   for (; x < xe; ++x) {
-    uint32_t p = s.wy ? lerpPixel(top[x], bottom[x], s.wy) : top[x];
-    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+    const uint32_t p = s.wy ? lerpPixel(top[x], bottom[x], s.wy) : top[x];
     if (p) row[x] = blendPixel(Mode, row[x], p);
   }
 }
@@ -944,7 +940,7 @@ void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch) {
   }
 }
 
-void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans) {
+void resample(const CpuPainter::Command& c, bool tinted, uint32_t* out, int32_t* rowSpans) {
   const int w = c.x1 - c.x0;
   // Sampled in the order the draw itself would be: magnified downwards, across first.
   const bool magnified = std::abs(c.d) <= 1 / 1.5;
@@ -956,12 +952,12 @@ void resample(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans) {
     if (magnified) {
       int xs = c.x0, xe = c.x1;
       if (visibleSpan(c, s.iy, s.iy1, xs, xe)) {
-        sampleRowsAcross(c, s, xs, xe, lines);
+        sampleRowsAcross(c, s, xs, xe, tinted, lines);
         mixRows(c, lines.top.data(), lines.bottom.data(), s.wy, false, o + xs, xe - xs);
       }
     } else {
       sampleAcross(
-          c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, false, c.x0, c.x1,
+          c, c.src + size_t(s.iy) * c.pitch, c.src + size_t(s.iy1) * c.pitch, s.wy, tinted, c.x0, c.x1,
           [&](int x, auto lo, auto hi) { store(o + x, packWords(lo, hi)); }, [&](int x, uint32_t p) { o[x] = p; });
     }
     int first = 0, end = w;

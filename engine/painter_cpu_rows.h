@@ -63,9 +63,11 @@ void fitStraightBox(CpuPainter::Command& c);
 struct RowKernels {
   const char* name;  // "x86-64-v3", "x86-64-v2", "baseline"
   uint64_t (*run)(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd);
-  // A straight draw's picture sampled, untinted, at each of its pixels into out (its box's width
-  // × height, zeroed), with each row's first and end visible pixel into rowSpans.
-  void (*resample)(const CpuPainter::Command& c, uint32_t* out, int32_t* rowSpans);
+  // A straight draw's picture sampled at each of its pixels into out (its box's width × height,
+  // zeroed), with each row's first and end visible pixel into rowSpans; untinted, or, with
+  // `tinted`, tinted at the step where the draw itself tints, so that the pixels come out as it
+  // would blend them.
+  void (*resample)(const CpuPainter::Command& c, bool tinted, uint32_t* out, int32_t* rowSpans);
   // A turned draw's picture sampled, untinted, at each of its pixels into out (frame rows of
   // `pitch` pixels, zeroed); pixels outside the picture stay as they are.
   void (*resampleTurned)(const CpuPainter::Command& c, uint32_t* out, int pitch);
