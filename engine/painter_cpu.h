@@ -148,13 +148,12 @@ class CpuPainter : public Painter {
   };
   std::vector<Glow> glows_;
   size_t glowsUsed_ = 0;
-  // Runs of still draws painted into pictures of their own; a hash of what each of this frame's
-  // draws leaves on the frame, in order, the last frame's by hash and then place, which of this
-  // frame's are still, and this frame's and the last frame's runs of still draws.
+  // Runs of still draws painted into pictures of their own; this frame's and the last frame's
+  // draws in order, by a hash of what each leaves on the frame, which of this frame's are still,
+  // and this frame's and the last frame's runs of still draws.
   std::vector<std::unique_ptr<Flattened>> flattened_;
   size_t flattenedBytes_ = 0;
-  std::vector<uint64_t> drawHashes_, runKeys_, lastRunKeys_;
-  std::vector<std::pair<uint64_t, size_t>> lastDrawsByHash_;
+  std::vector<uint64_t> drawHashes_, lastDrawHashes_, runKeys_, lastRunKeys_;
   std::vector<char> stillDraws_;
   std::vector<Command> unflattened_;
   // The pixels this frame's runs cover less their pictures' boxes: what pixelsDrawn() counts is

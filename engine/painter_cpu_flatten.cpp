@@ -124,17 +124,29 @@ void CpuPainter::flattenStillRuns() {
   const size_t n = commands_.size();
   drawHashes_.resize(n);
   for (size_t i = 0; i < n; ++i) drawHashes_[i] = drawHash(commands_[i]);
-  // A draw is still when the last frame drew it alike, in the same order: the two lists are walked
-  // side by side, each draw looked for in the last frame's list from just after the last one
-  // found, however far (draws added, gone or changed in between, such as the title's dozens of
-  // turning bricks, leave the rest in step).
+  // A draw is still when the last frame drew it alike at about the same place in its list: the two
+  // lists are walked side by side, each draw looked for a little way ahead of the last one found
+  // (draws added or gone in between leave the rest in step), and a little way around where it
+  // would be had the draws since then only changed (the title's dozens of turning bricks).
+  constexpr size_t kLookAhead = 32, kLookBack = 8;
   stillDraws_.assign(n, 0);
-  for (size_t i = 0, j = 0; i < n; ++i) {
-    const auto found = std::lower_bound(lastDrawsByHash_.begin(), lastDrawsByHash_.end(),
-                                        std::pair<uint64_t, size_t>{drawHashes_[i], j});
-    if (found == lastDrawsByHash_.end() || found->first != drawHashes_[i]) continue;
+  const size_t m = lastDrawHashes_.size();
+  const auto findIn = [&](uint64_t h, size_t from, size_t until) {
+    for (size_t k = from; k < std::min(m, until); ++k)
+      if (lastDrawHashes_[k] == h) return k;
+    return m;
+  };
+  for (size_t i = 0, j = 0, changed = 0; i < n; ++i) {
+    const uint64_t h = drawHashes_[i];
+    size_t k = findIn(h, j, j + kLookAhead);
+    if (k == m && changed >= kLookBack) k = findIn(h, j + changed - kLookBack, j + changed + kLookAhead);
+    if (k == m) {
+      ++changed;
+      continue;
+    }
     stillDraws_[i] = joinsRuns(commands_[i]);
-    j = found->second + 1;
+    j = k + 1;
+    changed = 0;
   }
   const auto still = [&](size_t i) { return stillDraws_[i] != 0; };
   runKeys_.clear();
@@ -175,10 +187,8 @@ void CpuPainter::flattenStillRuns() {
     }
     i = end;
   }
-  // What this frame drew, by hash and then place, for the next one to compare with.
-  lastDrawsByHash_.resize(n);
-  for (size_t i = 0; i < n; ++i) lastDrawsByHash_[i] = {drawHashes_[i], i};
-  std::sort(lastDrawsByHash_.begin(), lastDrawsByHash_.end());
+  // What this frame drew, for the next one to compare with.
+  lastDrawHashes_.swap(drawHashes_);
   lastRunKeys_.swap(runKeys_);
   std::sort(lastRunKeys_.begin(), lastRunKeys_.end());
   // Pictures of runs this frame did not draw go.
