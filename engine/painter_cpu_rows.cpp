@@ -638,6 +638,17 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 struct AcrossLines {
   int iy = -1, iy1 = -1, xs = 0, xe = 0;
   std::vector<uint32_t> top, bottom;
+#ifdef __AVX2__
+  // For a picture magnified several times downwards, the top line's channels and the bottom one's
+  // differences from them (times 2⁷), as 16-bit words by groups of eight pixels, made once for all
+  // the frame rows between the two lines, and whether each group shows anything.
+  struct Words {
+    V8 topLo, topHi, differenceLo, differenceHi;
+  };
+  bool haveWords = false;
+  std::vector<Words> words;
+  std::vector<char> shows;
+#endif
 };
 
 // Fills `line` with source row iy (tinted first, if asked) sampled across [xs, xe) (transparent
@@ -661,8 +672,50 @@ void sampleRowsAcross(const Command& c, const SourceRows& s, int xs, int xe, boo
   if (lines.xs == xs && lines.xe == xe && lines.iy1 == s.iy) std::swap(lines.top, lines.bottom);
   else sampleRowAcross(c, s.iy, xs, xe, tinted, lines.top);
   sampleRowAcross(c, s.iy1, xs, xe, tinted, lines.bottom);
-  lines = {s.iy, s.iy1, xs, xe, std::move(lines.top), std::move(lines.bottom)};
+  lines.iy = s.iy;
+  lines.iy1 = s.iy1;
+  lines.xs = xs;
+  lines.xe = xe;
+#ifdef __AVX2__
+  lines.haveWords = false;
+#endif
 }
+
+#ifdef __AVX2__
+// Magnified at least this many times downwards, the frame rows between two sampled lines are made
+// from their words (see AcrossLines), which takes half the work of mixing the lines each time.
+constexpr double kWordsMagnified = 3;
+
+// The frame row mixing lines' words with weight wy: whole groups of eight from xs; returns where
+// they end.
+template <BlendMode Mode>
+int runRowFromWords(const Command& c, uint32_t* row, int xs, int xe, uint32_t wy, AcrossLines& lines) {
+  const int groups = (xe - xs) / 8;
+  if (!lines.haveWords) {
+    lines.words.resize(size_t(groups));
+    lines.shows.resize(size_t(groups));
+    for (int g = 0; g < groups; ++g) {
+      const V8 a = load<V8>(lines.top.data() + 8 * g), b = load<V8>(lines.bottom.data() + 8 * g);
+      AcrossLines::Words& q = lines.words[size_t(g)];
+      q.topLo = loWords(a);
+      q.topHi = hiWords(a);
+      q.differenceLo = shiftUp7(sub16(loWords(b), q.topLo));
+      q.differenceHi = shiftUp7(sub16(hiWords(b), q.topHi));
+      lines.shows[size_t(g)] = !allZero(orBits(a, b));
+    }
+    lines.haveWords = true;
+  }
+  // top + (bottom − top)·wy, as mix16 works it out.
+  const V8 w = splat16<V8>(int(wy));
+  for (int g = 0; g < groups; ++g) {
+    if (!lines.shows[size_t(g)]) continue;
+    const AcrossLines::Words& q = lines.words[size_t(g)];
+    putWords<Mode>(c, row, xs + 8 * g, add16(q.topLo, mulRound15(q.differenceLo, w)),
+                   add16(q.topHi, mulRound15(q.differenceHi, w)));
+  }
+  return xs + 8 * groups;
+}
+#endif
 
 template <BlendMode Mode>
 void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
@@ -672,6 +725,9 @@ void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, boo
   const uint32_t* top = lines.top.data() - xs;
   const uint32_t* bottom = lines.bottom.data() - xs;
   int x = xs;
+#ifdef __AVX2__
+  if (std::abs(c.d) * kWordsMagnified <= 1) x = runRowFromWords<Mode>(c, row, xs, xe, s.wy, lines);
+#endif
 #ifdef __SSE2__
   x = groupLoops(x, [&](auto lanes, int x) {
     using V = typename decltype(lanes)::type;

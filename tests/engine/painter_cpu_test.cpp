@@ -258,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 0.6f, 0.3f, 0.8f}, BlendMode::add},
         Case{"ScaledUpTenfold", false, false, {30, 24, 34, 28}, {0, 0, 4, 4}, 0, 10.3, 9.7, 41.2, 30.6, {0.9f, 0.9f, 1, 0.5f},
              BlendMode::add},
+        // A small picture stretched over much of the frame and faded, as a vignette is.
+        Case{"StretchedFarFaded", false, false, {28, 24, 36, 30}, {0, 0, 8, 6}, 0, 13.3, 16.6, 20.4, 10.7,
+             {0.5f, 0.5f, 0.5f, 0.625f}, BlendMode::normal},
         Case{"ShiftedByAFraction", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 20.37, 11.61, kWhite,
              BlendMode::normal},
         Case{"ShiftedTranslucentScreen", false, false, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 1, 1, 20.37, 11.61,
