@@ -4,11 +4,11 @@
 
 namespace kx {
 
-#define KX_DECLARE_ROWS(level)                                                                   \
-  namespace rows_##level {                                                                       \
+#define KX_DECLARE_ROWS(level)                                                                \
+  namespace rows_##level {                                                                    \
   uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, int rowEnd); \
-  void resample(const CpuPainter::Command& c, bool tinted, uint32_t* out, int32_t* rowSpans);                \
-  void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch);                   \
+  void resample(const CpuPainter::Command& c, bool tinted, uint32_t* out, int32_t* rowSpans); \
+  void resampleTurned(const CpuPainter::Command& c, uint32_t* out, int pitch);                \
   }
 #ifdef KX_ROWS_HAVE_V3
 KX_DECLARE_ROWS(v3)

@@ -662,8 +662,6 @@ void sampleRowAcross(const Command& c, int iy, int xs, int xe, bool tinted, std:
       [&](int x, uint32_t p) { out[x] = p; });
 }
 
-// A picture magnified downwards: frame rows share their source rows, so the rows are tinted and
-// sampled across once, and each frame row mixes the two it lies between and blends them.
 // The source rows s.iy and s.iy1 (tinted, if asked) sampled across [xs, xe) into lines, unless
 // they are there already (going down, the bottom one often becomes the top one). The lines are
 // one draw's: tinted or not, the same for all its rows.
@@ -717,6 +715,8 @@ int runRowFromWords(const Command& c, uint32_t* row, int xs, int xe, uint32_t wy
 }
 #endif
 
+// A picture magnified downwards: frame rows share their source rows, so the rows are tinted and
+// sampled across once, and each frame row mixes the two it lies between and blends them.
 template <BlendMode Mode>
 void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
   const SourceRows s = sourceRowsOf(c, y);
