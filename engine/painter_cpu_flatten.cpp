@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/painter_cpu_picture.h"
 
@@ -53,6 +56,44 @@ uint32_t over(uint32_t d, uint32_t s) {
   return out;
 }
 
+// over() for the pixels s[0, n) and d[0, n), four at a time where it can.
+void overRow(uint32_t* d, const uint32_t* s, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const auto part = [&](__m128i dd, __m128i ss) {  // two pixels as 16-bit channels
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ss, 0xFF), 0xFF);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(full, alpha)), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i below = _mm_packus_epi16(part(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero)),
+                                           part(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_adds_epu8(below, sv));
+  }
+#endif
+  for (; x < n; ++x) d[x] = over(d[x], s[x]);
+}
+
+// tinted() for the texels p[0, n), into out.
+void tintRow(const Command& c, const uint32_t* p, uint32_t* out, int n) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i factors = _mm_set_epi16(short(c.fa), short(c.fr), short(c.fg), short(c.fb), short(c.fa),
+                                        short(c.fr), short(c.fg), short(c.fb));
+  const auto part = [&](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, factors), half), 8); };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_packus_epi16(part(_mm_unpacklo_epi8(v, zero)), part(_mm_unpackhi_epi8(v, zero))));
+  }
+#endif
+  for (; x < n; ++x) out[x] = tinted(c, p[x]);
+}
+
 }  // namespace
 
 // The draws [first, end) of this frame painted into a picture that covers their boxes.
@@ -75,7 +116,7 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
   // Each member's colours row by row: a solid box's one colour, a picture's texels straight
   // across, tinted, or a scaled picture resampled and tinted first by the row kernels (as they
   // would draw it).
-  std::vector<uint32_t> sampled;
+  std::vector<uint32_t> sampled, colours;
   std::vector<int32_t> sampledSpans;
   for (size_t i = first; i < end; ++i) {
     const Command& c = commands_[i];
@@ -86,27 +127,26 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
       sampledSpans.resize(size_t(h) * 2);
       kernels_->resample(c, true, sampled.data(), sampledSpans.data());
     }
+    colours.resize(size_t(w));
+    if (!c.src) std::fill(colours.begin(), colours.end(), c.solid);
     for (int y = c.y0; y < c.y1; ++y) {
-      uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w - f->x0;
-      if (!c.src) {
-        for (int x = c.x0; x < c.x1; ++x) row[x] = over(row[x], c.solid);
-        continue;
-      }
-      // Texel for texel, the picture's column of pixel x is x plus a whole number.
-      const uint32_t* line;
-      int sx = 0;
-      if (c.bilinear) {
-        line = sampled.data() + size_t(y - c.y0) * w - c.x0;
-      } else {
+      uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w + (c.x0 - f->x0);
+      const uint32_t* line = colours.data();
+      if (c.src && c.bilinear) {
+        line = sampled.data() + size_t(y - c.y0) * w;
+      } else if (c.src) {
+        // Texel for texel, the picture's column of pixel x is x plus a whole number.
         const double py = y + 0.5;
         const int sy = std::clamp(int(std::floor(c.b * (c.x0 + 0.5) + c.d * py + c.ty)), c.sy0, c.sy1 - 1);
-        sx = int(std::floor(c.a * (c.x0 + 0.5) + c.c * py + c.tx)) - c.x0;
-        line = c.src + size_t(sy) * c.pitch;
+        const int sx = int(std::floor(c.a * (c.x0 + 0.5) + c.c * py + c.tx));
+        const uint32_t* texels = c.src + size_t(sy) * c.pitch;
+        if (sx >= c.sx0 && sx + w <= c.sx1) {
+          tintRow(c, texels + sx, colours.data(), w);
+        } else {
+          for (int i = 0; i < w; ++i) colours[size_t(i)] = tinted(c, texels[std::clamp(sx + i, c.sx0, c.sx1 - 1)]);
+        }
       }
-      for (int x = c.x0; x < c.x1; ++x) {
-        const uint32_t s = c.bilinear ? line[x] : tinted(c, line[std::clamp(x + sx, c.sx0, c.sx1 - 1)]);
-        if (s) row[x] = over(row[x], s);
-      }
+      overRow(row, line, w);
     }
   }
   findRowSpans(f->pixels.data(), f->w, f->h, f->rowSpans.data());
