@@ -1,6 +1,7 @@
 #include "engine/display.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/fonts.h"
@@ -282,8 +283,12 @@ void Shape::draw(Painter& painter, const Affine& toFrame, float opacity) const {
   const Color tint = withOpacity(tint_, opacity);
   if (needsRaster()) {
     if (!raster_) {
-      ShapeRaster r = rasterShape(w_, h_, radius_, fill_, strokeWidth_, strokeColor_);
-      raster_ = r.bitmap;
+      // Made ahead for this frame (Engine::rasterAhead), or now.
+      std::optional<ShapeRaster> ahead;
+      if (Engine* e = Engine::current())
+        ahead = e->rastersAhead().take(w_, h_, radius_, fill_, strokeWidth_, strokeColor_);
+      if (!ahead) ahead = rasterShape(w_, h_, radius_, fill_, strokeWidth_, strokeColor_);
+      raster_ = ahead->bitmap;
     }
     if (!raster_) return;
     const double o = -strokeWidth_ / 2;

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #endif
 
-#include "engine/engine.h"
 #include "engine/painter_cpu.h"
 
 namespace kx {
@@ -304,7 +303,9 @@ void rasterPixels(Bitmap& out, double originX, double originY, double w, double 
   for (auto& helper : helpers) helper.join();
 }
 
-ShapeRaster rasterNow(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
+}  // namespace
+
+ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth, Color stroke) {
   ShapeRaster out;
   const double sw = std::max(0.0, strokeWidth);
   out.originX = -sw / 2;
@@ -321,6 +322,8 @@ ShapeRaster rasterNow(double w, double h, double radius, const Fill& fill, doubl
   out.bitmap->changed();
   return out;
 }
+
+namespace {
 
 bool sameBounds(const Bounds& a, const Bounds& b) {
   return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;
@@ -362,14 +365,6 @@ Color fillColorAt(const Fill& fill, double u, double v, double w, double h) {
   });
 }
 
-ShapeRaster rasterShape(double w, double h, double radius, const Fill& fill, double strokeWidth,
-                        Color stroke) {
-  if (Engine* e = Engine::current())
-    if (std::optional<ShapeRaster> ahead = e->rastersAhead().take(w, h, radius, fill, strokeWidth, stroke))
-      return std::move(*ahead);
-  return rasterNow(w, h, radius, fill, strokeWidth, stroke);
-}
-
 RastersAhead::~RastersAhead() = default;
 
 void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> made) {
@@ -388,7 +383,7 @@ void RastersAhead::start(const Shape& shape, std::function<void(const Bitmap&)> 
         // the raster (its band threads inherit this).
         setpriority(PRIO_PROCESS, 0, 10);
 #endif
-        ShapeRaster r = rasterNow(w, h, radius, fill, sw, stroke);
+        ShapeRaster r = rasterShape(w, h, radius, fill, sw, stroke);
         if (made && r.bitmap) made(*r.bitmap);
         return r;
       });
