@@ -483,17 +483,28 @@ class WindowBackend : public Backend {
     });
   }
 
+  // Whether the surface's pixels are laid out as the painter's (32 bits, blue first; the frame is
+  // opaque, so its alpha may be read as unused).
+  static bool sameLayout(const SDL_Surface* s) {
+    const Uint32 fmt = s->format->format;
+    return fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
+  }
+
+  // Where the letterbox puts a frame of w × h in the window surface.
+  SDL_Rect frameRect(const SDL_Surface* s, int w, int h) const {
+    const Letterbox lb = currentLetterbox();
+    const int ox = int(lb.originX), oy = int(lb.originY);
+    return {ox, oy, std::min(s->w - ox, int(std::lround(w * lb.scale))),
+            std::min(s->h - oy, int(std::lround(h * lb.scale)))};
+  }
+
   // Where in the window surface a frame shown at the content's own size lies (origin ox, oy), or
   // false when it is shown scaled or the surface's pixels are laid out otherwise.
   bool frameAtOwnSize(const SDL_Surface* s, int w, int h, int& ox, int& oy) const {
-    const Letterbox lb = currentLetterbox();
-    ox = int(lb.originX);
-    oy = int(lb.originY);
-    const Uint32 fmt = s->format->format;
-    if (fmt != SDL_PIXELFORMAT_ARGB8888 && fmt != SDL_PIXELFORMAT_RGB888) return false;
-    const int dw = std::min(s->w - ox, int(std::lround(w * lb.scale)));
-    const int dh = std::min(s->h - oy, int(std::lround(h * lb.scale)));
-    return ox >= 0 && oy >= 0 && dw == w && dh == h;
+    const SDL_Rect r = frameRect(s, w, h);
+    ox = r.x;
+    oy = r.y;
+    return sameLayout(s) && ox >= 0 && oy >= 0 && r.w == w && r.h == h;
   }
 
   // Without a renderer, a frame shown at the content's own size is painted straight into the
@@ -575,16 +586,13 @@ class WindowBackend : public Backend {
     }
     SDL_UnlockSurface(s);
     // The frame is opaque, so its pixels may be read as the surface's alpha-less format.
-    const Uint32 fmt = s->format->format;
-    const bool sameLayout = fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
-    const Letterbox lb = currentLetterbox();
+    const bool same = sameLayout(s);
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f->pixels()), f->width(), f->height(),
                                                           32, f->pitchPixels() * 4,
-                                                          sameLayout ? fmt : Uint32(SDL_PIXELFORMAT_ARGB8888));
+                                                          same ? s->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888));
     if (!src) return;
-    SDL_Rect dst{ox, oy, std::min(s->w - ox, int(std::lround(f->width() * lb.scale))),
-                 std::min(s->h - oy, int(std::lround(f->height() * lb.scale)))};
-    if (!sameLayout || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
+    SDL_Rect dst = frameRect(s, f->width(), f->height());
+    if (!same || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
       SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
       SDL_BlitScaled(src, nullptr, s, &dst);
     }
