@@ -166,8 +166,6 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   }
 }
 
-// A resampled draw serves only the same place, scale and fraction of a pixel: moved by a fraction,
-// retinted or with its picture changed, the picture drawn is still the right one.
 // A picture made only to be drawn (a shape's raster, a text) is premultiplied in place: it draws as
 // a copy of it kept straight does, from one painter or two, and again once its pixels are new.
 TEST(CpuPainterDrawnOnly, DrawsAsAPictureWithACopy) {
@@ -205,6 +203,8 @@ TEST(CpuPainterDrawnOnly, DrawsAsAPictureWithACopy) {
   }
 }
 
+// A resampled draw serves only the same place, scale and fraction of a pixel: moved by a fraction,
+// retinted or with its picture changed, the picture drawn is still the right one.
 TEST(CpuPainterResampled, ServesOnlyTheSameDraw) {
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
   BitmapPtr pic = noisePicture(48, 40, 2, false);
