@@ -567,12 +567,16 @@ TEST_F(HttpDownloadTest, ASymbolicLinkAtTheDestinationIsNeverWrittenThrough) {
 
 TEST_F(HttpDownloadTest, TheTransferAndItsFileWorkGoOnWithoutAnyPump) {
   const std::string picture(Http::kMaxDownloadBytes, 'p');
-  LoopbackServer server(always({.raw = httpReply(200, picture)}));
+  LoopbackServer server(always({.raw = httpReply(200, picture), .held = true}));
   ASSERT_TRUE(server.ok());
   Http http;
   Outcome o;
   http.download(server.url("/banner1.png"), dest_, record(o));
-  // Not one pump: the file arrives, is synced and takes its name all the same.
+  // Handing the request over may wait for a pump (the worker may hold its lock just then); the
+  // held reply keeps anything from completing meanwhile.
+  ASSERT_TRUE(pumpUntil(http, [&] { return server.requestCount() == 1; }));
+  server.release();
+  // From here not one pump: the file arrives, is synced and takes its name all the same.
   std::error_code ec;
   for (int i = 0; i < 500 && fs::file_size(dest_, ec) != picture.size(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
