@@ -121,6 +121,7 @@ void CpuPainter::beginFrame(int w, int h) {
   // The clearing is done with the draws, band by band, unless a draw covers the frame first.
   clearFirst_ = true;
   commands_.clear();
+  unserved_.clear();
   pixelsCovered_ = 0;
   setClip(nullptr);
 }
@@ -212,10 +213,11 @@ void CpuPainter::draw(const DrawQuad& q) {
     c.opaque = c.solid >> 24 == 255 && q.blend == BlendMode::normal;
   }
   c.straight = c.b == 0 && c.c == 0;
+  bool unserved = false;
   if (c.straight) {
     fitStraightBox(c);
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
-    if (c.bilinear) useResampled(c, picture);
+    if (c.bilinear) unserved = useResampled(c, picture);
   } else if (c.bilinear) {
     useResampled(c, picture);
     if (c.bilinear && (c.blend == BlendMode::add || c.blend == BlendMode::screen) && !turnedGlowInTwo(c)) return;
@@ -223,8 +225,10 @@ void CpuPainter::draw(const DrawQuad& q) {
   // An opaque draw over the whole frame hides every draw before it, and the clearing.
   if (c.straight && c.opaque && c.x0 == 0 && c.y0 == 0 && c.x1 == w_ && c.y1 == h_) {
     commands_.clear();
+    unserved_.clear();
     clearFirst_ = false;
   }
+  if (unserved) unserved_.emplace_back(commands_.size(), picture);
   commands_.push_back(c);
 }
 
@@ -281,6 +285,7 @@ void CpuPainter::workerLoop() {
 
 void CpuPainter::endFrame() {
   if (!frame_) return;
+  serveUnserved();
   flattenStillRuns();
   cutCovered();
   findDamage();
@@ -316,6 +321,7 @@ void CpuPainter::endFrame() {
   }
   previous_.swap(commands_);
   commands_.clear();
+  unserved_.clear();
   previousClearFirst_ = clearFirst_;
   frameRemade_ = false;
   pixelsDrawn_ = pixelsCovered_.load(std::memory_order_relaxed);

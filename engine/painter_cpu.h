@@ -22,6 +22,8 @@ namespace kx {
 
 struct RowKernels;
 
+struct Resampled;
+
 class CpuPainter : public Painter {
  public:
   // threads 0: as many as the process may run on (its CPU affinity), at most 4. kernels: the row
@@ -88,7 +90,10 @@ class CpuPainter : public Painter {
 
  private:
   struct Flattened;
-  void useResampled(Command& c, const std::shared_ptr<Picture>& picture);
+  bool useResampled(Command& c, const std::shared_ptr<Picture>& picture);
+  void serveUnserved();
+  bool resample(Resampled& r, const Command& c, int x0, int y0);
+  static void drawResampled(Command& c, const Resampled& r, int x0, int y0);
   void flattenStillRuns();
   Flattened* flatten(size_t first, size_t end, uint64_t key);
   void findDamage();
@@ -111,6 +116,9 @@ class CpuPainter : public Painter {
   int targetPitch_ = 0;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
   std::vector<Command> commands_;
+  // This frame's straight bilinear draws that no resampled picture served yet, by their place in
+  // commands_, with their picture (see useResampled).
+  std::vector<std::pair<size_t, std::shared_ptr<Picture>>> unserved_;
   bool haveFrame_ = false;
   bool frameRemade_ = true;  // the frame's bitmap is new (its pixels are not the last frame's)
   bool clearFirst_ = true;  // the frame still has to be cleared before the draws

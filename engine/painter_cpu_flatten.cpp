@@ -218,7 +218,7 @@ void CpuPainter::flattenStillRuns() {
       c.y0 = f->y0;
       c.x1 = f->x0 + f->w;
       c.y1 = f->y0 + f->h;
-      drawFrom(c, f->pixels.data(), f->rowSpans.data(), f->w, f->h, 1);
+      drawFrom(c, f->pixels.data(), f->rowSpans.data(), f->w, f->h, 1, c.x0, c.y0);
       c.resampled = f->id;
       c.straight = true;
       unflattened_.push_back(c);

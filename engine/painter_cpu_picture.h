@@ -11,25 +11,47 @@
 
 namespace kx {
 
-// A draw of a picture sampled once at the frame's pixels, untinted, for a draw that comes back
-// frame after frame at the same place, scale, turn and fraction of a pixel: it is then drawn texel
-// for texel from these pixels. Until its second frame it is only a candidate (no pixels).
+// A picture sampled once at the frame's pixels, untinted, for draws of it at the same scale, turn
+// and fraction of a pixel (the same draw in the next frames, or the other tiles of a tiled layer):
+// they are then drawn texel for texel from these pixels. Until a second such draw it is only a
+// candidate (no pixels). For a straight draw it holds the whole of its source rectangle, also
+// where the frame's edge cuts the draw off, and serves the draws of parts of it too (see
+// servesStraight); w × h is the size of what it holds.
 struct Resampled {
-  double fx0, fy0, fx1, fy1, a, b, c, d, phaseX, phaseY;
+  // A 1/4096 of a pixel moves no sample weight (they are 8-bit).
+  static constexpr double kSame = 1.0 / 4096;
+  double fx0, fy0, fx1, fy1, a, b, c, d, phaseX, phaseY;  // the phase: the source point at its first pixel
   int w, h;
-  uint64_t lastUsed = 0;
-  uint64_t id = 0;  // unique over the process once it has pixels
+  int ox, oy;  // a straight draw's: where its pixels start in the box of its whole source rectangle
+  uint64_t lastUsed = 0;  // the last frame that drew it
+  int seen = 1;           // how many draws it held in that frame
+  bool cameBack = false;  // and whether one held in the frame before
+  uint64_t id = 0;        // unique over the process once it has pixels
   std::vector<uint32_t> pixels;
   std::vector<int32_t> rowSpans;
 
+  // Whether turned draw q, whose first pixel samples the source at (px, py), is the turned draw
+  // held. A scale that differs in its last bits (the same picture placed at another offset) moves
+  // no weight either: the positions it gives across the box differ by less than kSame.
   bool matches(const CpuPainter::Command& q, double px, double py) const {
-    // A 1/4096 of a pixel moves no sample weight (they are 8-bit).
-    constexpr double kSame = 1.0 / 4096;
-    return w == q.x1 - q.x0 && h == q.y1 - q.y0 && a == q.a && b == q.b && c == q.c && d == q.d && fx0 == q.fx0 &&
-           fy0 == q.fy0 && fx1 == q.fx1 && fy1 == q.fy1 && std::abs(phaseX - px) < kSame &&
-           std::abs(phaseY - py) < kSame;
+    const auto same = [&](double u, double v, double across) { return std::abs(u - v) * across < kSame; };
+    return (b != 0 || c != 0) && w == q.x1 - q.x0 && h == q.y1 - q.y0 && same(a, q.a, w) && same(b, q.b, w) && same(c, q.c, h) &&
+           same(d, q.d, h) && fx0 == q.fx0 && fy0 == q.fy0 && fx1 == q.fx1 && fy1 == q.fy1 &&
+           std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
   }
   size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
+  // A candidate held a draw of frame `frame`.
+  void sight(uint64_t frame) {
+    if (lastUsed == frame) {
+      ++seen;
+      return;
+    }
+    cameBack = lastUsed + 1 == frame;
+    lastUsed = frame;
+    seen = 1;
+  }
+  // Whether it is worth its pixels in frame `frame`: more draws than one held.
+  bool wanted(uint64_t frame) const { return lastUsed == frame && (seen > 1 || cameBack); }
 };
 
 // A bitmap's pixels premultiplied (a copy, unless the bitmap is opaque and so already is), with
@@ -68,8 +90,9 @@ inline uint64_t bitsOf(double v) {
 // Each row's first and end pixel that is not transparent, into rowSpans (two per row).
 void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans);
 
-// The draw made to take its pixels from a picture of w × h that starts at its pixel (x0, y0) and
-// whose pixels are k of the frame's wide.
-void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k);
+// The draw made to take its pixels from a picture of w × h that starts at the frame's pixel
+// (x0, y0) and whose pixels are k of the frame's wide.
+void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k, int x0,
+              int y0);
 
 }  // namespace kx

@@ -65,14 +65,15 @@ CpuPainter::Command scaledToBox(const CpuPainter::Command& c, int k, int w, int 
 
 }  // namespace
 
-void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k) {
+void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* rowSpans, int w, int h, int k, int x0,
+              int y0) {
   c.src = pixels;
   c.pitch = w;
   c.rowSpans = rowSpans;
   c.a = c.d = 1.0 / k;
   c.b = c.c = 0;
-  c.tx = -c.x0 / double(k);
-  c.ty = -c.y0 / double(k);
+  c.tx = -x0 / double(k);
+  c.ty = -y0 / double(k);
   c.fx0 = c.fy0 = 0;
   c.fx1 = w;
   c.fy1 = h;
@@ -101,48 +102,159 @@ std::vector<uint32_t> CpuPainter::takeSpare(size_t pixels) {
   return taken;
 }
 
-// A bilinear draw that was drawn the same way in the last frame is drawn texel for texel from its
-// resampled pixels (made now, the first time, while the budget allows).
-void CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
-  const int w = c.x1 - c.x0, h = c.y1 - c.y0;
-  if (int64_t(w) * h < kMinResampledPixels) return;
-  // Magnified both ways, a straight draw samples each source row once for several frame rows and
-  // costs not much more than its copy would: a large one's pixels are better spent on others.
-  if (c.straight && std::abs(c.a) <= 1 / 1.5 && std::abs(c.d) <= 1 / 1.5 && int64_t(w) * h * 8 > int64_t(w_) * h_)
-    return;
-  const double px = c.tx + c.a * c.x0 + c.c * c.y0, py = c.ty + c.b * c.x0 + c.d * c.y0;
-  auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
-                         [&](const Resampled& r) { return r.matches(c, px, py); });
-  if (it == picture->resampled.end()) {
-    if (picture->resampled.empty()) resampledPictures_.push_back(picture);
-    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.b, c.c, c.d, px, py, w, h, frameNo_, {}, {}});
-    return;
-  }
-  it->lastUsed = frameNo_;
-  if (it->pixels.empty()) {
-    const size_t bytes = size_t(w) * h * 4 + size_t(h) * 8;
-    if (resampledBytes_ + bytes > kResampledBudget) return;
-    it->pixels = takeSpare(size_t(w) * h);
-    it->pixels.assign(size_t(w) * h, 0);
-    it->rowSpans.assign(size_t(h) * 2, 0);
-    if (c.straight) {
-      kernels_->resample(c, false, it->pixels.data(), it->rowSpans.data());
-    } else {
-      kernels_->resampleTurned(scaledToBox(c, 1, w, h), it->pixels.data(), w);
-      findRowSpans(it->pixels.data(), w, h, it->rowSpans.data());
-    }
-    resampledBytes_ += bytes;
-    static std::atomic<uint64_t> lastId{0};
-    it->id = ++lastId;
-  }
+namespace {
+
+// Whether the resampled picture r holds the samples of straight draw q, and where: at q's scale and
+// fraction of a pixel, over a source rectangle that holds q's. Only q's clamping at the edges of its
+// own rectangle could then differ; so where q's edge is not r's, its pixels must sample no texel
+// beyond it. (x0, y0) is the frame pixel where r's pixels start, in q's placement.
+bool servesStraight(const Resampled& r, const CpuPainter::Command& q, int& x0, int& y0) {
+  constexpr double kSame = Resampled::kSame;
+  if (r.b != 0 || r.c != 0 || std::abs(r.a - q.a) * r.w >= kSame || std::abs(r.d - q.d) * r.h >= kSame) return false;
+  if (q.fx0 < r.fx0 || q.fx1 > r.fx1 || q.fy0 < r.fy0 || q.fy1 > r.fy1) return false;
+  int xs, xe, ys, ye;
+  spanOf(q.a, q.tx, r.fx0, r.fx1, xs, xe);
+  spanOf(q.d, q.ty, r.fy0, r.fy1, ys, ye);
+  x0 = xs + r.ox;
+  y0 = ys + r.oy;
+  if (q.x0 < x0 || q.x1 > x0 + r.w || q.y0 < y0 || q.y1 > y0 + r.h) return false;
+  if (std::abs(q.tx + q.a * x0 - r.phaseX) >= kSame || std::abs(q.ty + q.d * y0 - r.phaseY) >= kSame) return false;
+  // The texels the outermost pixels sample (with a margin for the kernels' fixed point), against
+  // the first and last texel of each rectangle.
+  const auto sameEdges = [](double k, double t, int p0, int p1, double rLo, double rHi, double qLo, double qHi) {
+    const double u0 = t + k * (p0 + 0.5) - 0.5, u1 = t + k * (p1 - 0.5) - 0.5;
+    const double lo = std::min(u0, u1) - 1.0 / 64, hi = std::max(u0, u1) + 1.0 / 64;
+    const int qFirst = int(std::floor(qLo)), qLast = std::max(qFirst + 1, int(std::ceil(qHi))) - 1;
+    const int rFirst = int(std::floor(rLo)), rLast = std::max(rFirst + 1, int(std::ceil(rHi))) - 1;
+    return (qFirst == rFirst || std::floor(lo) >= qFirst) && (qLast == rLast || std::floor(hi) + 1 <= qLast);
+  };
+  return sameEdges(q.a, q.tx, q.x0, q.x1, r.fx0, r.fx1, q.fx0, q.fx1) &&
+         sameEdges(q.d, q.ty, q.y0, q.y1, r.fy0, r.fy1, q.fy0, q.fy1);
+}
+
+}  // namespace
+
+// The draw made to take its pixels from r, which starts at the frame's pixel (x0, y0).
+void CpuPainter::drawResampled(Command& c, const Resampled& r, int x0, int y0) {
   const bool untinted = c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256;
-  drawFrom(c, it->pixels.data(), it->rowSpans.data(), w, h, 1);
-  c.resampled = it->id;
+  drawFrom(c, r.pixels.data(), r.rowSpans.data(), r.w, r.h, 1, x0, y0);
+  c.resampled = r.id;
   c.bilinear = false;
   // A turned picture leaves the corners of its box transparent: it is no longer opaque there.
   if (!c.straight) c.opaque = false;
   c.straight = true;
   c.copy = c.opaque && untinted;
+}
+
+// Gives r its pixels: sampled at the frame's pixels by draw c, r starting at (x0, y0). False when
+// the budget has no room for them.
+bool CpuPainter::resample(Resampled& r, const Command& c, int x0, int y0) {
+  const size_t bytes = size_t(r.w) * r.h * 4 + size_t(r.h) * 8;
+  if (resampledBytes_ + bytes > kResampledBudget) return false;
+  r.pixels = takeSpare(size_t(r.w) * r.h);
+  r.pixels.assign(size_t(r.w) * r.h, 0);
+  r.rowSpans.assign(size_t(r.h) * 2, 0);
+  if (c.straight) {
+    Command t = c;
+    t.fx0 = r.fx0;
+    t.fy0 = r.fy0;
+    t.fx1 = r.fx1;
+    t.fy1 = r.fy1;
+    t.sx0 = int(std::floor(r.fx0));
+    t.sy0 = int(std::floor(r.fy0));
+    t.sx1 = std::max(t.sx0 + 1, int(std::ceil(r.fx1)));
+    t.sy1 = std::max(t.sy0 + 1, int(std::ceil(r.fy1)));
+    t.x0 = x0;
+    t.y0 = y0;
+    t.x1 = x0 + r.w;
+    t.y1 = y0 + r.h;
+    kernels_->resample(t, false, r.pixels.data(), r.rowSpans.data());
+  } else {
+    kernels_->resampleTurned(scaledToBox(c, 1, r.w, r.h), r.pixels.data(), r.w);
+    findRowSpans(r.pixels.data(), r.w, r.h, r.rowSpans.data());
+  }
+  resampledBytes_ += bytes;
+  static std::atomic<uint64_t> lastId{0};
+  r.id = ++lastId;
+  return true;
+}
+
+// A bilinear draw of a picture drawn the same way before is drawn texel for texel from its
+// resampled pixels (made the first time, while the budget allows). A turned draw must come back
+// whole in the next frame. A straight draw's resampled pixels are its whole picture, also where the
+// frame's edge or a source rectangle cuts the draw off, and serve every draw of the picture that
+// they hold: the tiles of a tiled layer, whole or cut, share one resampling. Unless one made before
+// serves it, a straight draw waits for the end of the frame, when the frame's draws are all known
+// (see serveUnserved); returns true then.
+bool CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& picture) {
+  const int w = c.x1 - c.x0, h = c.y1 - c.y0;
+  if (int64_t(w) * h < kMinResampledPixels) return false;
+  // Magnified both ways, a straight draw samples each source row once for several frame rows and
+  // costs not much more than its copy would: a large one's pixels are better spent on others.
+  if (c.straight && std::abs(c.a) <= 1 / 1.5 && std::abs(c.d) <= 1 / 1.5 && int64_t(w) * h * 8 > int64_t(w_) * h_)
+    return false;
+  if (picture->resampled.empty()) resampledPictures_.push_back(picture);
+  if (!c.straight) {
+    const double px = c.tx + c.a * c.x0 + c.c * c.y0, py = c.ty + c.b * c.x0 + c.d * c.y0;
+    auto it = std::find_if(picture->resampled.begin(), picture->resampled.end(),
+                           [&](const Resampled& r) { return r.matches(c, px, py); });
+    if (it == picture->resampled.end()) {
+      picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, c.b, c.c, c.d, px, py, w, h, 0, 0, frameNo_});
+      return false;
+    }
+    it->lastUsed = frameNo_;
+    if (it->pixels.empty() && !resample(*it, c, c.x0, c.y0)) return false;
+    drawResampled(c, *it, c.x0, c.y0);
+    return false;
+  }
+  bool seen = false;
+  for (Resampled& e : picture->resampled) {
+    int x0, y0;
+    if (!servesStraight(e, c, x0, y0)) continue;
+    if (!e.pixels.empty()) {
+      e.lastUsed = frameNo_;
+      drawResampled(c, e, x0, y0);
+      return false;
+    }
+    e.sight(frameNo_);
+    seen = true;
+  }
+  if (!seen) {
+    // A candidate: the whole picture, unless that is larger than the frame; then only the draw's
+    // own pixels.
+    int xs, xe, ys, ye;
+    spanOf(c.a, c.tx, c.fx0, c.fx1, xs, xe);
+    spanOf(c.d, c.ty, c.fy0, c.fy1, ys, ye);
+    Rect box{c.x0, c.y0, c.x1, c.y1};
+    if ((int64_t(xe) - xs) * (int64_t(ye) - ys) <= int64_t(w_) * h_) box = {xs, ys, xe, ye};
+    picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, 0, 0, c.d, c.tx + c.a * box.x0,
+                                  c.ty + c.d * box.y0, box.x1 - box.x0, box.y1 - box.y0, box.x0 - xs, box.y0 - ys,
+                                  frameNo_});
+  }
+  return true;
+}
+
+// The frame's straight draws that waited: each is drawn from the largest resampled picture that
+// holds it and was wanted (drawn twice this frame, or in the last one too), resampled now if it is
+// not yet.
+void CpuPainter::serveUnserved() {
+  for (auto& [i, picture] : unserved_) {
+    Command& c = commands_[i];
+    Resampled* best = nullptr;
+    int x0 = 0, y0 = 0;
+    for (Resampled& e : picture->resampled) {
+      int ex, ey;
+      if ((e.pixels.empty() && !e.wanted(frameNo_)) || !servesStraight(e, c, ex, ey)) continue;
+      if (best && int64_t(e.w) * e.h <= int64_t(best->w) * best->h) continue;
+      best = &e;
+      x0 = ex;
+      y0 = ey;
+    }
+    if (!best || (best->pixels.empty() && !resample(*best, c, x0, y0))) continue;
+    best->lastUsed = frameNo_;
+    drawResampled(c, *best, x0, y0);
+  }
+  unserved_.clear();
 }
 
 // A turned light (added or screened) magnified several times, such as a glow that fades out before
@@ -178,7 +290,7 @@ bool CpuPainter::turnedGlowInTwo(Command& c) {
     key = hashMix(key, bitsOf(v));
   key = (hashMix(key, uint64_t(reinterpret_cast<uintptr_t>(c.bitmap))) ^ c.version) | (uint64_t(1) << 63);
   // Then magnified k times: frame point X samples the small picture at (X − x0) / k.
-  drawFrom(c, g.pixels.data(), g.rowSpans.data(), w, h, k);
+  drawFrom(c, g.pixels.data(), g.rowSpans.data(), w, h, k, c.x0, c.y0);
   c.resampled = key;
   c.straight = true;
   fitStraightBox(c);

@@ -249,6 +249,62 @@ TEST(CpuPainterResampled, ServesOnlyTheSameDraw) {
   }
 }
 
+// A scrolling tiled layer: tiles of one picture at whole tiles apart, those at the frame's edges
+// cut off by it or by their own source rectangles. Made smaller, all of them, whole or cut, those
+// before the first two whole ones too, are drawn from one resampling of the whole tile. Made
+// larger, a tile cut by its source rectangle clamps its samples there, which the whole tile does
+// not. Either way every pixel is the one its own tile samples.
+TEST(CpuPainterResampled, TheTilesOfALayerShareOneResampling) {
+  const BitmapPtr background = noisePicture(kW, kH, 1, true);
+  const struct {
+    const char* name;
+    int picW, picH;
+    double scale;
+  } layers[] = {{"smaller", 60, 40, 0.8}, {"larger", 24, 20, 2}};
+  for (const auto& layer : layers)
+    for (const bool cutBySource : {false, true}) {
+      SCOPED_TRACE(std::string(layer.name) + (cutBySource ? ", cut by their source rectangles" : ", cut by the frame"));
+      const double w = layer.picW, h = layer.picH, tileW = w * layer.scale, tileH = h * layer.scale;
+      const BitmapPtr pic = noisePicture(layer.picW, layer.picH, 3, true);
+      CpuPainter painter(1);
+      for (const double scroll : {0.0, 0.37, 1.81}) {
+        SCOPED_TRACE("scrolled by " + std::to_string(scroll));
+        std::vector<Case> tiles;
+        for (int j = 0; j < 5; ++j)
+          for (int i = 0; i < 5; ++i) {
+            const double x = -24.2 + scroll + tileW * i, y = -16.2 - scroll + tileH * j;
+            Bounds src{0, 0, w, h};
+            if (cutBySource)
+              src = {std::max(0.0, -x / layer.scale), std::max(0.0, -y / layer.scale),
+                     std::min(w, (kW - x) / layer.scale), std::min(h, (kH - y) / layer.scale)};
+            if (src.empty()) continue;
+            tiles.push_back(
+                {"Tile", false, true, src, src, 0, layer.scale, layer.scale, x, y, {1, 1, 1, 1}, BlendMode::normal});
+          }
+        painter.beginFrame(kW, kH);
+        painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+        for (const Case& t : tiles) painter.draw({pic.get(), t.src, t.dst, transformOf(t), t.tint, t.blend});
+        painter.endFrame();
+        const BitmapPtr got = painter.readFrame();
+        ASSERT_TRUE(got);
+        if (layer.scale < 1) {
+          // One whole tile resampled in this frame; the last frame's is kept until a frame leaves it unused.
+          const size_t tile = size_t(tileW * tileH * 4 + tileH * 8);
+          EXPECT_EQ(painter.resampledBytes(), scroll == 0 ? tile : 2 * tile);
+        }
+        int off = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            uint32_t want = background->pixel(x, y);
+            for (const Case& t : tiles) want = referencePixel(t, pic.get(), want, x, y);
+            const uint32_t have = got->pixel(x, y);
+            for (int k = 0; k < 24; k += 8) off += std::abs(int((have >> k) & 0xFF) - int((want >> k) & 0xFF)) > 4;
+          }
+        EXPECT_LE(off, 8) << "channels more than 4 levels away from their tile's samples";
+      }
+    }
+}
+
 const Color kWhite{1, 1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
