@@ -141,7 +141,7 @@ class CpuPainter : public Painter {
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
   size_t resampledBytes_ = 0;
-  // Pixels of dropped resampled draws, for the next ones (at most a quarter of the budget), and the
+  // Pixels of dropped resampled draws, for the next ones (at most half the budget), and the
   // frame each was dropped in.
   struct Spare {
     std::vector<uint32_t> pixels;

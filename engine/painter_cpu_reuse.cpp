@@ -84,7 +84,7 @@ void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* row
 
 void CpuPainter::keepSpare(std::vector<uint32_t>&& pixels) {
   const size_t bytes = pixels.capacity() * 4;
-  if (bytes == 0 || spareBytes_ + bytes > kResampledBudget / 4) return;
+  if (bytes == 0 || spareBytes_ + bytes > kResampledBudget / 2) return;
   spareBytes_ += bytes;
   spares_.push_back({std::move(pixels), frameNo_});
 }
@@ -151,8 +151,12 @@ void CpuPainter::drawResampled(Command& c, const Resampled& r, int x0, int y0) {
 bool CpuPainter::resample(Resampled& r, const Command& c, int x0, int y0) {
   const size_t bytes = size_t(r.w) * r.h * 4 + size_t(r.h) * 8;
   if (resampledBytes_ + bytes > kResampledBudget) return false;
-  r.pixels = takeSpare(size_t(r.w) * r.h);
-  r.pixels.assign(size_t(r.w) * r.h, 0);
+  const size_t n = size_t(r.w) * r.h;
+  r.pixels = takeSpare(n);
+  // With room to grow: the cut tiles of a scrolling layer grow by a column or a row a frame, and
+  // the pixels of the last frame's must still hold them.
+  if (r.pixels.capacity() < n) r.pixels.reserve(n + n / 4);
+  r.pixels.assign(n, 0);
   r.rowSpans.assign(size_t(r.h) * 2, 0);
   if (c.straight) {
     Command t = c;
