@@ -24,8 +24,8 @@ struct Resampled {
   int w, h;
   int ox, oy;  // a straight draw's: where its pixels start in the box of its whole source rectangle
   uint64_t lastUsed = 0;  // the last frame that drew it
-  int seen = 1;           // how many draws it held in that frame
-  bool cameBack = false;  // and whether one held in the frame before
+  int64_t seenPixels = 0;  // the pixels of the draws it held in that frame
+  bool cameBack = false;   // and whether one held in the frame before
   uint64_t id = 0;        // unique over the process once it has pixels
   std::vector<uint32_t> pixels;
   std::vector<int32_t> rowSpans;
@@ -40,18 +40,21 @@ struct Resampled {
            std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
   }
   size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
-  // A candidate held a draw of frame `frame`.
-  void sight(uint64_t frame) {
-    if (lastUsed == frame) {
-      ++seen;
-      return;
+  // A candidate held a draw of `pixels` in frame `frame`.
+  void sight(uint64_t frame, int64_t pixels) {
+    if (lastUsed != frame) {
+      cameBack = lastUsed + 1 == frame;
+      lastUsed = frame;
+      seenPixels = 0;
     }
-    cameBack = lastUsed + 1 == frame;
-    lastUsed = frame;
-    seen = 1;
+    seenPixels += pixels;
   }
-  // Whether it is worth its pixels in frame `frame`: more draws than one held.
-  bool wanted(uint64_t frame) const { return lastUsed == frame && (seen > 1 || cameBack); }
+  // Whether it is worth its pixels in frame `frame`: a draw held in the last frame too comes back
+  // in the next ones; else the draws held in this one must cover half as many pixels again as
+  // resampling it samples (less, and it costs about what drawing them would).
+  bool wanted(uint64_t frame) const {
+    return lastUsed == frame && (cameBack || 2 * seenPixels >= 3 * int64_t(w) * h);
+  }
 };
 
 // A bitmap's pixels premultiplied (a copy, unless the bitmap is opaque and so already is), with

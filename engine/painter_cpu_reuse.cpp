@@ -220,7 +220,7 @@ bool CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
       drawResampled(c, e, x0, y0);
       return false;
     }
-    e.sight(frameNo_);
+    e.sight(frameNo_, int64_t(w) * h);
     seen = true;
   }
   if (!seen) {
@@ -233,14 +233,13 @@ bool CpuPainter::useResampled(Command& c, const std::shared_ptr<Picture>& pictur
     if ((int64_t(xe) - xs) * (int64_t(ye) - ys) <= int64_t(w_) * h_) box = {xs, ys, xe, ye};
     picture->resampled.push_back({c.fx0, c.fy0, c.fx1, c.fy1, c.a, 0, 0, c.d, c.tx + c.a * box.x0,
                                   c.ty + c.d * box.y0, box.x1 - box.x0, box.y1 - box.y0, box.x0 - xs, box.y0 - ys,
-                                  frameNo_});
+                                  frameNo_, int64_t(w) * h});
   }
   return true;
 }
 
 // The frame's straight draws that waited: each is drawn from the largest resampled picture that
-// holds it and was wanted (drawn twice this frame, or in the last one too), resampled now if it is
-// not yet.
+// holds it and is wanted (see Resampled::wanted), resampled now if it is not yet.
 void CpuPainter::serveUnserved() {
   for (auto& [i, picture] : unserved_) {
     Command& c = commands_[i];
