@@ -127,10 +127,12 @@ bool CpuPainter::coveredByOpaque(const Rect& r) {
 }
 
 // What opaque draws cover is not drawn below them: a large straight draw loses the strips along its
-// edges that the opaque draws after it cover whole (a stage's background under the well), and a
-// draw they cover all of is left out.
+// edges that the opaque draws after it cover whole (a stage's background under the well), is drawn
+// around a block they cover in its middle (the lights in the stage's corners around the well), and
+// a draw they cover all of is left out.
 void CpuPainter::cutCovered() {
   constexpr int64_t kLarge = 64 * 64;
+  const auto area = [](const Rect& b) { return int64_t(b.x1 - b.x0) * (b.y1 - b.y0); };
   bool gone = false;
   for (size_t i = 0; i + 1 < commands_.size(); ++i) {
     Command& c = commands_[i];
@@ -169,6 +171,44 @@ void CpuPainter::cutCovered() {
     c.y0 = r.y0;
     c.x1 = r.x1;
     c.y1 = r.y1;
+    // The block: where the covering boxes left in r reach, if they cover all of it, else the
+    // largest of them.
+    Rect hole{r.x1, r.y1, r.x0, r.y0}, largest{0, 0, 0, 0};
+    opaqueBoxes_.clear();
+    for (const Rect& b : cutBoxes_) {
+      const Rect k{std::max(b.x0, r.x0), std::max(b.y0, r.y0), std::min(b.x1, r.x1), std::min(b.y1, r.y1)};
+      if (k.x0 >= k.x1 || k.y0 >= k.y1) continue;
+      opaqueBoxes_.push_back(k);
+      hole = {std::min(hole.x0, k.x0), std::min(hole.y0, k.y0), std::max(hole.x1, k.x1), std::max(hole.y1, k.y1)};
+      if (area(k) > area(largest)) largest = k;
+    }
+    if (opaqueBoxes_.empty()) continue;
+    if (!coveredBy(opaqueBoxes_, hole)) hole = largest;
+    if (area(hole) < std::max(kLarge, area(r) / 8)) continue;
+    const Rect around[] = {{r.x0, r.y0, r.x1, hole.y0},
+                           {r.x0, hole.y0, hole.x0, hole.y1},
+                           {hole.x1, hole.y0, r.x1, hole.y1},
+                           {r.x0, hole.y1, r.x1, r.y1}};
+    const Command whole = c;
+    std::vector<Command> pieces;
+    for (const Rect& a : around) {
+      if (a.x0 >= a.x1 || a.y0 >= a.y1) continue;
+      Command piece = whole;
+      piece.x0 = a.x0;
+      piece.y0 = a.y0;
+      piece.x1 = a.x1;
+      piece.y1 = a.y1;
+      pieces.push_back(piece);
+    }
+    if (pieces.empty()) {
+      commands_[i].x1 = commands_[i].x0;
+      gone = true;
+      continue;
+    }
+    commands_[i] = pieces.front();
+    commands_.insert(commands_.begin() + std::ptrdiff_t(i) + 1, pieces.begin() + 1, pieces.end());
+    // The pieces are drawn as they are.
+    i += pieces.size() - 1;
   }
   if (gone) std::erase_if(commands_, [](const Command& c) { return c.x0 >= c.x1; });
 }

@@ -111,7 +111,9 @@ namespace {
 bool servesStraight(const Resampled& r, const CpuPainter::Command& q, int& x0, int& y0) {
   constexpr double kSame = Resampled::kSame;
   if (r.b != 0 || r.c != 0 || std::abs(r.a - q.a) * r.w >= kSame || std::abs(r.d - q.d) * r.h >= kSame) return false;
-  if (q.fx0 < r.fx0 || q.fx1 > r.fx1 || q.fy0 < r.fy0 || q.fy1 > r.fy1) return false;
+  // Rectangles cut by arithmetic may miss their edges in the last bits.
+  constexpr double kEdge = 1e-9;
+  if (q.fx0 < r.fx0 - kEdge || q.fx1 > r.fx1 + kEdge || q.fy0 < r.fy0 - kEdge || q.fy1 > r.fy1 + kEdge) return false;
   int xs, xe, ys, ye;
   spanOf(q.a, q.tx, r.fx0, r.fx1, xs, xe);
   spanOf(q.d, q.ty, r.fy0, r.fy1, ys, ye);

@@ -239,7 +239,7 @@ TEST(CpuPainterDamage, OpaqueDrawsHideWhatIsBelowThem) {
       {"its right side", {at(120, -5, 90, 170)}, true},
       {"its bottom, by two side by side", {at(-3, 100, 110, 70), at(107, 100, 100, 70)}, true},
       {"all of it", {at(-10, -10, 110, 90), at(100, -10, 110, 90), at(-10, 80, 110, 90), at(100, 80, 110, 90)}, true},
-      {"its middle only", {at(60, 50, 80, 60)}, false},
+      {"its middle", {at(60, 50, 80, 60)}, true},
       {"a side, turned a little", {{tile.get(), {0, 0, 50, 40}, {0, 0, 90, 170}, Affine::translate(120, -5) * Affine::rotateDegrees(2),
                                     {1, 1, 1, 1}, BlendMode::normal}}, false},
   };

@@ -274,9 +274,12 @@ TEST(CpuPainterResampled, TheTilesOfALayerShareOneResampling) {
           for (int i = 0; i < 5; ++i) {
             const double x = -24.2 + scroll + tileW * i, y = -16.2 - scroll + tileH * j;
             Bounds src{0, 0, w, h};
+            // Cut as a layer would cut them: what the frame leaves of each tile, back in the picture's
+            // texels (so that a whole tile's rectangle may fall short of its edges in the last bits).
             if (cutBySource)
-              src = {std::max(0.0, -x / layer.scale), std::max(0.0, -y / layer.scale),
-                     std::min(w, (kW - x) / layer.scale), std::min(h, (kH - y) / layer.scale)};
+              src = {(std::max(0.0, x) - x) / layer.scale, (std::max(0.0, y) - y) / layer.scale,
+                     std::min(w, (std::min(double(kW), x + tileW) - x) / layer.scale),
+                     std::min(h, (std::min(double(kH), y + tileH) - y) / layer.scale)};
             if (src.empty()) continue;
             tiles.push_back(
                 {"Tile", false, true, src, src, 0, layer.scale, layer.scale, x, y, {1, 1, 1, 1}, BlendMode::normal});
