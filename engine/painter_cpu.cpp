@@ -185,14 +185,7 @@ void CpuPainter::draw(const DrawQuad& q) {
   c.d = toSrc.d;
   c.tx = toSrc.tx;
   c.ty = toSrc.ty;
-  c.fx0 = src.xMin;
-  c.fy0 = src.yMin;
-  c.fx1 = src.xMax;
-  c.fy1 = src.yMax;
-  c.sx0 = int(std::floor(src.xMin));
-  c.sy0 = int(std::floor(src.yMin));
-  c.sx1 = std::max(c.sx0 + 1, int(std::ceil(src.xMax)));
-  c.sy1 = std::max(c.sy0 + 1, int(std::ceil(src.yMax)));
+  c.setSource(src.xMin, src.yMin, src.xMax, src.yMax);
 
   const Bounds box = q.transform.mapBounds(q.dst);
   c.x0 = std::max(clipX0_, int(std::floor(box.xMin)));

@@ -23,10 +23,10 @@ struct Resampled {
   double fx0, fy0, fx1, fy1, a, b, c, d, phaseX, phaseY;  // the phase: the source point at its first pixel
   int w, h;
   int ox, oy;  // a straight draw's: where its pixels start in the box of its whole source rectangle
-  uint64_t lastUsed = 0;  // the last frame that drew it
+  uint64_t lastUsed = 0;   // the last frame that drew it
   int64_t seenPixels = 0;  // the pixels of the draws it held in that frame
   bool cameBack = false;   // and whether one held in the frame before
-  uint64_t id = 0;        // unique over the process once it has pixels
+  uint64_t id = 0;         // unique over the process once it has pixels
   std::vector<uint32_t> pixels;
   std::vector<int32_t> rowSpans;
 
@@ -35,9 +35,9 @@ struct Resampled {
   // no weight either: the positions it gives across the box differ by less than kSame.
   bool matches(const CpuPainter::Command& q, double px, double py) const {
     const auto same = [&](double u, double v, double across) { return std::abs(u - v) * across < kSame; };
-    return (b != 0 || c != 0) && w == q.x1 - q.x0 && h == q.y1 - q.y0 && same(a, q.a, w) && same(b, q.b, w) && same(c, q.c, h) &&
-           same(d, q.d, h) && fx0 == q.fx0 && fy0 == q.fy0 && fx1 == q.fx1 && fy1 == q.fy1 &&
-           std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
+    return (b != 0 || c != 0) && w == q.x1 - q.x0 && h == q.y1 - q.y0 && same(a, q.a, w) && same(b, q.b, w) &&
+           same(c, q.c, h) && same(d, q.d, h) && fx0 == q.fx0 && fy0 == q.fy0 && fx1 == q.fx1 &&
+           fy1 == q.fy1 && std::abs(phaseX - px) < kSame && std::abs(phaseY - py) < kSame;
   }
   size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
   // A candidate held a draw of `pixels` in frame `frame`.

@@ -74,12 +74,7 @@ void drawFrom(CpuPainter::Command& c, const uint32_t* pixels, const int32_t* row
   c.b = c.c = 0;
   c.tx = -x0 / double(k);
   c.ty = -y0 / double(k);
-  c.fx0 = c.fy0 = 0;
-  c.fx1 = w;
-  c.fy1 = h;
-  c.sx0 = c.sy0 = 0;
-  c.sx1 = w;
-  c.sy1 = h;
+  c.setSource(0, 0, w, h);
 }
 
 void CpuPainter::keepSpare(std::vector<uint32_t>&& pixels) {
@@ -162,14 +157,7 @@ bool CpuPainter::resample(Resampled& r, const Command& c, int x0, int y0) {
   r.rowSpans.assign(size_t(r.h) * 2, 0);
   if (c.straight) {
     Command t = c;
-    t.fx0 = r.fx0;
-    t.fy0 = r.fy0;
-    t.fx1 = r.fx1;
-    t.fy1 = r.fy1;
-    t.sx0 = int(std::floor(r.fx0));
-    t.sy0 = int(std::floor(r.fy0));
-    t.sx1 = std::max(t.sx0 + 1, int(std::ceil(r.fx1)));
-    t.sy1 = std::max(t.sy0 + 1, int(std::ceil(r.fy1)));
+    t.setSource(r.fx0, r.fy0, r.fx1, r.fy1);
     t.x0 = x0;
     t.y0 = y0;
     t.x1 = x0 + r.w;

@@ -1,6 +1,7 @@
 // The CPU painter's recorded draw and the code that carries one out over a band of frame rows.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,18 @@ struct CpuPainter::Command {
   // Per source row, the texels [first, end) outside which the row is wholly transparent (premultiplied
   // zero); nullptr for a solid quad.
   const int32_t* rowSpans = nullptr;
+
+  // The source rectangle, and with it the texels that may be read.
+  void setSource(double x0, double y0, double x1, double y1) {
+    fx0 = x0;
+    fy0 = y0;
+    fx1 = x1;
+    fy1 = y1;
+    sx0 = int(std::floor(x0));
+    sy0 = int(std::floor(y0));
+    sx1 = std::max(sx0 + 1, int(std::ceil(x1)));
+    sy1 = std::max(sy0 + 1, int(std::ceil(y1)));
+  }
 };
 
 // The integer x range [start, end) of pixel centres x + 0.5 where lo <= base + k (x + 0.5) < hi.
