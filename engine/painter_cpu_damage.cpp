@@ -189,26 +189,25 @@ void CpuPainter::cutCovered() {
                            {r.x0, hole.y0, hole.x0, hole.y1},
                            {hole.x1, hole.y0, r.x1, hole.y1},
                            {r.x0, hole.y1, r.x1, r.y1}};
-    const Command whole = c;
-    std::vector<Command> pieces;
+    Command pieces[4];
+    size_t count = 0;
     for (const Rect& a : around) {
       if (a.x0 >= a.x1 || a.y0 >= a.y1) continue;
-      Command piece = whole;
+      Command& piece = pieces[count++] = c;
       piece.x0 = a.x0;
       piece.y0 = a.y0;
       piece.x1 = a.x1;
       piece.y1 = a.y1;
-      pieces.push_back(piece);
     }
-    if (pieces.empty()) {
-      commands_[i].x1 = commands_[i].x0;
+    if (count == 0) {
+      c.x1 = c.x0;
       gone = true;
       continue;
     }
-    commands_[i] = pieces.front();
-    commands_.insert(commands_.begin() + std::ptrdiff_t(i) + 1, pieces.begin() + 1, pieces.end());
+    c = pieces[0];
+    commands_.insert(commands_.begin() + std::ptrdiff_t(i) + 1, pieces + 1, pieces + count);
     // The pieces are drawn as they are.
-    i += pieces.size() - 1;
+    i += count - 1;
   }
   if (gone) std::erase_if(commands_, [](const Command& c) { return c.x0 >= c.x1; });
 }
