@@ -10,8 +10,8 @@
 #
 # Our first frame is the first one shown (KORVALUX_FRAME_LOG); a peer's is the moment its window is
 # mapped, which is before it has drawn anything, so the peers' figure is a lower bound. The peers
-# are started into a game by keys (quadrapassel: Ctrl+N; ltris: Return three times); whether that
-# reached play is not checked. KORVALUX_PRESENT and other variables are passed through.
+# are started into a game (quadrapassel: a click on its start button; ltris: Return three times);
+# whether that reached play is not checked. KORVALUX_PRESENT and other variables are passed through.
 set -euo pipefail
 
 build=${1:-build/perf}
@@ -105,7 +105,12 @@ run() {
         xdotool mousemove --window "$win" 470 925 click 1
         sleep 4
       elif [ "$label" = quadrapassel ]; then
-        xdotool key --window "$win" ctrl+n
+        # Its start button, bottom right of the window (at 492, 536 of its 595 × 611): GTK takes no
+        # keys sent to a window (Ctrl+N), only ones from the input devices, which need the focus.
+        local width height
+        width=$(xwininfo -id "$win" | awk '/Width:/ {print $2}')
+        height=$(xwininfo -id "$win" | awk '/Height:/ {print $2}')
+        xdotool mousemove --window "$win" $((width * 492 / 595)) $((height * 536 / 611)) click 1
         sleep 2
       else
         for _ in 1 2 3; do

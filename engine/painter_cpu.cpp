@@ -8,6 +8,9 @@
 #include <sched.h>
 #endif
 #include <time.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
@@ -76,6 +79,17 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   return *pm;
 }
 
+// n pixels set to opaque black, four at a time (a loop of single pixels is what the compiler makes
+// of std::fill here, and a whole frame's clearing took as long as drawing a layer).
+void clearToBlack(uint32_t* p, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i black = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), black);
+#endif
+  for (; i < n; ++i) p[i] = 0xFF000000u;
+}
+
 }  // namespace
 
 void CpuPainter::prepare(const Bitmap& bitmap) { premultipliedOf(bitmap, this); }
@@ -123,6 +137,7 @@ void CpuPainter::beginFrame(int w, int h) {
   commands_.clear();
   unserved_.clear();
   pixelsCovered_ = 0;
+  clearedNow_ = 0;
   setClip(nullptr);
 }
 
@@ -244,18 +259,19 @@ void CpuPainter::planBands(int count) {
 
 void CpuPainter::runBand(int band) {
   const int firstRow = band * bandRows_, lastRow = std::min(h_, (band + 1) * bandRows_);
-  uint64_t covered = 0;
+  uint64_t covered = 0, cleared = 0;
   for (const BandEntry& e : bands_[size_t(band)]) {
     const Rect& R = damage_[e.rect];
     const int y0 = std::max(firstRow, R.y0), y1 = std::min(lastRow, R.y1);
     if (e.command) {
       covered += kernels_->run(*e.command, *frame_, y0, y1);
-    } else if (clearRects_[e.rect]) {
-      for (int y = y0; y < y1; ++y)
-        std::fill_n(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0, 0xFF000000u);
+    } else if (clearRects_[e.rect] && y0 < y1) {
+      for (int y = y0; y < y1; ++y) clearToBlack(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0);
+      cleared += uint64_t(y1 - y0) * uint64_t(R.x1 - R.x0);
     }
   }
   pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);
+  clearedNow_.fetch_add(cleared, std::memory_order_relaxed);
 }
 
 void CpuPainter::workerLoop() {
@@ -318,6 +334,7 @@ void CpuPainter::endFrame() {
   previousClearFirst_ = clearFirst_;
   frameRemade_ = false;
   pixelsDrawn_ = pixelsCovered_.load(std::memory_order_relaxed);
+  pixelsCleared_ = clearedNow_.load(std::memory_order_relaxed);
   if (wholeDamaged_) pixelsDrawn_ = uint64_t(std::max<int64_t>(0, int64_t(pixelsDrawn_) + flattenedCoverDelta_));
   haveFrame_ = true;
 }

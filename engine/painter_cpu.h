@@ -51,6 +51,8 @@ class CpuPainter : public Painter {
   // Frame pixels covered by the draws of the last frame, each as often as it was drawn on: the
   // frame's work in full-screen layers is this over width × height.
   uint64_t pixelsDrawn() const { return pixelsDrawn_; }
+  // Frame pixels cleared to black before the draws of the last frame (where no opaque draws cover).
+  uint64_t pixelsCleared() const { return pixelsCleared_; }
   int threads() const { return int(workers_.size()) + 1; }
   const RowKernels& kernels() const { return *kernels_; }
   // The CPUs this process may run on.
@@ -138,6 +140,7 @@ class CpuPainter : public Painter {
   std::vector<Rect> pendingDamage_;
   bool pendingWhole_ = true;
   uint64_t pixelsDrawn_ = 0;
+  uint64_t pixelsCleared_ = 0;
   uint64_t frameNo_ = 0;
   std::vector<std::weak_ptr<Picture>> resampledPictures_;  // those with resampled draws or candidates
   size_t resampledBytes_ = 0;
@@ -167,7 +170,7 @@ class CpuPainter : public Painter {
   // The pixels this frame's runs cover less their pictures' boxes: what pixelsDrawn() counts is
   // the frame's draws, not the pictures they were flattened into.
   int64_t flattenedCoverDelta_ = 0;
-  std::atomic<uint64_t> pixelsCovered_{0};
+  std::atomic<uint64_t> pixelsCovered_{0}, clearedNow_{0};
 
   // Band workers: each frame hands out bands through a shared counter.
   std::vector<std::thread> workers_;

@@ -3,6 +3,7 @@
 // with other pixels) are the frame's damage, and only the damage is painted again, with every draw
 // that touches it. Draws that stayed but changed their order make the whole frame damaged.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/painter_cpu_picture.h"
 
@@ -189,6 +190,10 @@ void CpuPainter::cutCovered() {
                            {r.x0, hole.y0, hole.x0, hole.y1},
                            {hole.x1, hole.y0, r.x1, hole.y1},
                            {r.x0, hole.y1, r.x1, r.y1}};
+    // An opaque draw's pieces must stay thick enough to count among the covering draws, as its
+    // strips do above: a thin one would leave the clearing to be done below it.
+    const auto thin = [](const Rect& a) { return a.x0 < a.x1 && a.y0 < a.y1 && (a.x1 - a.x0 < kThin || a.y1 - a.y0 < kThin); };
+    if (c.opaque && std::any_of(std::begin(around), std::end(around), thin)) continue;
     Command pieces[4];
     size_t count = 0;
     for (const Rect& a : around) {

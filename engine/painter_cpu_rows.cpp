@@ -384,20 +384,20 @@ void mixRows(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t 
 
 template <BlendMode Mode>
 void runRowSolid(const Command& c, uint32_t* row, int xs, int xe) {
-  if (Mode == BlendMode::normal && c.solid >> 24 == 255) {
-    std::fill(row + xs, row + xe, c.solid);
-    return;
-  }
+  // An opaque colour replaces what lies below (stored a group at a time: std::fill is a loop of
+  // single pixels here).
+  const bool replaces = Mode == BlendMode::normal && c.solid >> 24 == 255;
   int x = xs;
 #ifdef __SSE2__
   x = groupLoops(x, [&](auto lanes, int x) {
     using V = typename decltype(lanes)::type;
     const V s = splat32<V>(int(c.solid)), lo = loWords(s), hi = hiWords(s);
-    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
+    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4))
+      store(row + x, replaces ? s : blendWords<Mode>(load<V>(row + x), lo, hi));
     return x;
   });
 #endif
-  for (; x < xe; ++x) row[x] = blendPixel(Mode, row[x], c.solid);
+  for (; x < xe; ++x) row[x] = replaces ? c.solid : blendPixel(Mode, row[x], c.solid);
 }
 
 // A picture neither scaled nor turned, at a whole-pixel position: texels straight across.

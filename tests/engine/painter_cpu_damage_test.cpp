@@ -321,11 +321,28 @@ TEST(CpuPainterDamage, OpaqueTilesReplaceTheClearingOnlyWhereTheyCover) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) black += got->pixel(x, y) == 0xFF000000u;
   EXPECT_EQ(black, 0) << "the tiles cover every pixel";
+  EXPECT_EQ(painter.pixelsCleared(), 0u);
 
   paint(painter, tiles(false), *background);
   got = painter.readFrame();
   EXPECT_EQ(got->pixel(kW - 5, kH - 5), 0xFF000000u) << "the missing tile's place is cleared";
   EXPECT_NE(got->pixel(5, 5), 0xFF000000u);
+  EXPECT_GT(painter.pixelsCleared(), 0u);
+
+  // An opaque band over the first tile, all across it but for a few rows above and below: what is
+  // left of the tile still covers those rows, so nothing is cleared.
+  const BitmapPtr band = noise(50, 40, 8, true);
+  Scene covered = tiles(true);
+  covered.sprites.push_back({band.get(), {0, 0, 50, 40}, {0, 0, kW / 2.0 + 10, 65}, Affine::translate(-5, 10),
+                             {1, 1, 1, 1}, BlendMode::normal});
+  CpuPainter fresh(1), bandAlone(1);
+  paint(fresh, covered, *background);
+  paint(bandAlone, Scene{false, {covered.sprites.back()}}, *background);
+  got = fresh.readFrame();
+  EXPECT_EQ(fresh.pixelsCleared(), 0u);
+  EXPECT_EQ(got->pixel(5, 5), painter.readFrame()->pixel(5, 5)) << "the tile above the band";
+  EXPECT_EQ(got->pixel(5, 40), bandAlone.readFrame()->pixel(5, 40)) << "the band";
+  EXPECT_EQ(got->pixel(5, 78), painter.readFrame()->pixel(5, 78)) << "the tile below the band";
 }
 
 }  // namespace
