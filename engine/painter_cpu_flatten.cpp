@@ -150,9 +150,11 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
     }
   }
   findRowSpans(f->pixels.data(), f->w, f->h, f->rowSpans.data());
+  findVisibleRuns(f->pixels.data(), f->w, f->h, f->runs);
+  if (flattenedBytes_ + f->bytes() > kFlattenedBudget) return nullptr;
   static std::atomic<uint64_t> lastId{0};
   f->id = ++lastId;
-  flattenedBytes_ += bytes;
+  flattenedBytes_ += f->bytes();
   flattened_.push_back(std::move(f));
   return flattened_.back().get();
 }
@@ -219,6 +221,8 @@ void CpuPainter::flattenStillRuns() {
       c.x1 = f->x0 + f->w;
       c.y1 = f->y0 + f->h;
       drawFrom(c, f->pixels.data(), f->rowSpans.data(), f->w, f->h, 1, c.x0, c.y0);
+      c.runAt = f->runs.at.data();
+      c.runPairs = f->runs.pairs.data();
       c.resampled = f->id;
       c.straight = true;
       unflattened_.push_back(c);

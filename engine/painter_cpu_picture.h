@@ -68,6 +68,15 @@ struct CpuPainter::Picture {
   std::vector<Resampled> resampled;
 };
 
+// The stretches of each row of a picture that are not transparent, gaps shorter than kMinGap kept
+// inside them: row y's are the pairs (first, end) from pairs[2 * at[y]] to pairs[2 * at[y + 1]].
+struct VisibleRuns {
+  static constexpr int kMinGap = 16;
+  std::vector<int32_t> at, pairs;
+  size_t bytes() const { return (at.size() + pairs.size()) * 4; }
+};
+void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs);
+
 // A run of draws that came back unchanged, painted into a picture of its own (see
 // painter_cpu_flatten.cpp).
 struct CpuPainter::Flattened {
@@ -78,7 +87,8 @@ struct CpuPainter::Flattened {
   uint64_t memberPixels = 0;  // the pixels its draws cover, each as often as it is drawn on
   std::vector<uint32_t> pixels;  // premultiplied, transparent where the run draws nothing
   std::vector<int32_t> rowSpans;
-  size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4; }
+  VisibleRuns runs;
+  size_t bytes() const { return pixels.size() * 4 + rowSpans.size() * 4 + runs.bytes(); }
 };
 
 // Hashing what draws are made of (FNV-1a over 64-bit words).

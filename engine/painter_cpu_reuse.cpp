@@ -44,6 +44,26 @@ void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans) {
   }
 }
 
+void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs) {
+  runs.at.assign(size_t(h) + 1, 0);
+  runs.pairs.clear();
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = pixels + size_t(y) * w;
+    runs.at[size_t(y)] = int32_t(runs.pairs.size() / 2);
+    for (int x = 0; x < w;) {
+      while (x < w && !row[x]) ++x;
+      if (x == w) break;
+      const int first = x;
+      int end = x;  // past the last visible texel so far
+      for (; x < w && x - end < VisibleRuns::kMinGap; ++x)
+        if (row[x]) end = x + 1;
+      runs.pairs.insert(runs.pairs.end(), {first, end});
+      x = end;
+    }
+  }
+  runs.at[size_t(h)] = int32_t(runs.pairs.size() / 2);
+}
+
 namespace {
 
 // The draw moved into a picture of its own that starts at c's pixel (x0, y0) and whose pixels are

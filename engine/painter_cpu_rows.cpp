@@ -411,40 +411,46 @@ void runRowAligned(const Command& c, uint32_t* row, int y, int xs, int xe, bool 
     std::memcpy(row + xs, s + sx, size_t(xe - xs) * 4);
     return;
   }
-  // Only the pixels over the row's visible texels; the transparent borders change nothing.
-  int first, end;
-  opaqueColumns(c, sy, first, end);
-  if (first >= end) return;
-  const int from = std::max(xs, xs + first - sx), to = std::min(xe, xs + end - sx);
-  if (from >= to) return;
-  const int shift = from - xs;
-  xs = from;
-  xe = to;
-  const int sxFrom = sx + shift;
-  int x = xs;
+  // Only the pixels over the row's visible texels [first, end); the transparent borders change
+  // nothing. A group may reach past end, over transparent texels, as far as the draw's last pixel
+  // and the source rectangle's last column allow (the next stretch starts further off than a group
+  // is wide): a short stretch is then one group, with no loop of single pixels after it.
+  const int limit = std::min(xe, xs + (c.sx1 - sx));
+  const auto visible = [&](int first, int end) {
+    first = std::max(first, c.sx0);
+    end = std::min(end, c.sx1);
+    const int from = std::max(xs, xs + first - sx), to = std::min(xe, xs + end - sx);
+    if (from >= to) return;
+    // Pixel x takes texel x + shift, inside the source rectangle from `from` on.
+    const int shift = sx - xs;
+    int x = from;
 #ifdef __SSE2__
-  x = groupLoops(x, [&](auto lanes, int x) {
-    using V = typename decltype(lanes)::type;
-    const V factors = tintFactors<V>(c);
-    for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4)) {
-      const int i = sxFrom + (x - xs);
-      if (i < c.sx0 || i + int(sizeof(V) / 4) > c.sx1) break;  // the rest, if any, in smaller groups or one by one
-      const V v = load<V>(s + i);
-      if (allZero(v)) continue;
-      V lo = loWords(v), hi = hiWords(v);
-      if (tinted) {
-        lo = scale16(lo, factors);
-        hi = scale16(hi, factors);
+    x = groupLoops(x, [&](auto lanes, int x) {
+      using V = typename decltype(lanes)::type;
+      const V factors = tintFactors<V>(c);
+      for (; x < to && x + int(sizeof(V) / 4) <= limit; x += int(sizeof(V) / 4)) {
+        const V v = load<V>(s + x + shift);
+        if (allZero(v)) continue;
+        V lo = loWords(v), hi = hiWords(v);
+        if (tinted) {
+          lo = scale16(lo, factors);
+          hi = scale16(hi, factors);
+        }
+        store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
       }
-      store(row + x, blendWords<Mode>(load<V>(row + x), lo, hi));
-    }
-    return x;
-  });
+      return x;
+    });
 #endif
-  for (; x < xe; ++x) {
-    uint32_t p = s[std::clamp(sxFrom + (x - xs), c.sx0, c.sx1 - 1)];
-    if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
-    if (p) row[x] = blendPixel(Mode, row[x], p);
+    for (; x < to; ++x) {
+      uint32_t p = s[x + shift];
+      if (tinted) p = scalePixel(p, c.fa, c.fr, c.fg, c.fb);
+      if (p) row[x] = blendPixel(Mode, row[x], p);
+    }
+  };
+  if (c.runAt) {
+    for (int k = c.runAt[sy]; k < c.runAt[sy + 1]; ++k) visible(c.runPairs[2 * k], c.runPairs[2 * k + 1]);
+  } else {
+    visible(c.rowSpans[2 * sy], c.rowSpans[2 * sy + 1]);
   }
 }
 

@@ -33,6 +33,11 @@ struct CpuPainter::Command {
   // Per source row, the texels [first, end) outside which the row is wholly transparent (premultiplied
   // zero); nullptr for a solid quad.
   const int32_t* rowSpans = nullptr;
+  // Where the picture has them (a flattened run of draws), each row's visible stretches within its
+  // span, which a draw straight across its texels takes one by one: row y's are the pairs (first,
+  // end) from runPairs[2 * runAt[y]] to runPairs[2 * runAt[y + 1]] (see VisibleRuns).
+  const int32_t* runAt = nullptr;
+  const int32_t* runPairs = nullptr;
 
   // The source rectangle, and with it the texels that may be read.
   void setSource(double x0, double y0, double x1, double y1) {
