@@ -72,6 +72,8 @@ struct CpuPainter::Picture {
 // inside them: row y's are the pairs (first, end) from pairs[2 * at[y]] to pairs[2 * at[y + 1]].
 struct VisibleRuns {
   static constexpr int kMinGap = 16;
+  // The row kernels' groups (eight pixels at most) may reach past a stretch's end, never into the next.
+  static_assert(kMinGap >= 8);
   std::vector<int32_t> at, pairs;
   size_t bytes() const { return (at.size() + pairs.size()) * 4; }
 };

@@ -217,8 +217,11 @@ struct Lanes<8> {
 
 // Runs a loop over groups of pixels with the widest registers first, then the narrower ones, from
 // index i; loop(Lanes<N>{}, i) returns where it stopped. Returns where the scalar tail starts.
+// Always inlined, with the loops: a loop called through its closure reloads every pointer and bound
+// it takes by reference after each store (a vector store may alias anything), and the closures'
+// locals are known not to be stored to only where they are the caller's own.
 template <class Loop>
-inline int groupLoops(int i, Loop&& loop) {
+[[gnu::always_inline]] inline int groupLoops(int i, Loop&& loop) {
 #ifdef __AVX2__
   i = loop(Lanes<8>{}, i);
 #endif
@@ -787,12 +790,16 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
   // A source of one texel across or down has no pair to clamp to: the narrower loops take it.
   if (c.sx1 - c.sx0 < 2 || c.sy1 - c.sy0 < 2) return x;
   const V8 factors = tintFactors<V8>(c);
+  // In locals, which the stores to the row cannot change (the draw's fields could be, for all the
+  // compiler knows, and would be loaded again after each).
+  const uint32_t* const src = c.src;
+  const int32_t below = c.pitch;
   // The texel pairs (ix, ix + 1) at four offsets, as the left texels and the right ones; each pair
   // is loaded straight into its half of a register.
   const auto pairs = [&](const int32_t* at, int32_t down, V4& left, V4& right) {
     const auto two = [&](int32_t i, int32_t j) {
-      const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const V4*>(c.src + i + down)));
-      return _mm_castpd_ps(_mm_loadh_pd(low, reinterpret_cast<const double*>(c.src + j + down)));
+      const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const V4*>(src + i + down)));
+      return _mm_castpd_ps(_mm_loadh_pd(low, reinterpret_cast<const double*>(src + j + down)));
     };
     const __m128 a = two(at[0], at[1]), b = two(at[2], at[3]);
     left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -820,8 +827,8 @@ int turnedGroupsOf8(const Command& c, uint32_t* row, int x, int xe, int64_t fx, 
     V4 tl0, tr0, tl1, tr1, bl0, br0, bl1, br1;
     pairs(offset, 0, tl0, tr0);
     pairs(offset + 4, 0, tl1, tr1);
-    pairs(offset, c.pitch, bl0, br0);
-    pairs(offset + 4, c.pitch, bl1, br1);
+    pairs(offset, below, bl0, br0);
+    pairs(offset + 4, below, bl1, br1);
     const V8 tl = _mm256_set_m128i(tl1, tl0), tr = _mm256_set_m128i(tr1, tr0);
     const V8 bl = _mm256_set_m128i(bl1, bl0), br = _mm256_set_m128i(br1, br0);
     const V8 any = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
