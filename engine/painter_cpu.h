@@ -81,7 +81,7 @@ class CpuPainter : public Painter {
   // at 30 a second, and the pool spends more in all than one thread does.
   static constexpr double kAloneMs = 16;
   // Turned lights magnified at least this many times are drawn in two steps (turnedGlowInTwo).
-  static constexpr double kGlowMagnified = 3;
+  static constexpr double kGlowMagnified = 2.5;
   size_t resampledBytes() const { return resampledBytes_; }
   // Runs of at least this many small draws that come back unchanged, one after another, are
   // painted into a picture of their own once and then drawn as that one picture (see

@@ -355,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
              60.2, {1, 1, 1, 1}, BlendMode::screen, true},
         Case{"TurnedLightLessMagnified", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 161, 3.3, 3.1, 80.4, 60.2,
              {0.8f, 1, 1, 0.8f}, BlendMode::add, true},
+        Case{"TurnedLightLeastMagnified", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, -12, 2.6, 2.7, 80.4, 60.2,
+             {0.75f, 0.4f, 0.2f, 0.75f}, BlendMode::add, true},
         Case{"SolidTurnedTranslucent", true, false, {}, {-40, -15, 40, 15}, 22, 1, 1, 80.3, 60.2,
              {0.2f, 0.7f, 1, 0.45f}, BlendMode::normal},
         Case{"SolidAdd", true, false, {}, {0, 0, 90, 60}, 0, 1, 1, 12.6, 20.3, {0.3f, 0.2f, 0.1f, 0.9f},
