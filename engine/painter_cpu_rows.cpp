@@ -512,8 +512,9 @@ constexpr int64_t kMaxNarrowWindowStep = 65536 * 6 / 7;
 // to l[n + kLinePad]) at a time, from frame pixel x at 16.16 position fx, stepping dfx
 // (0 < dfx <= kMaxWindowStep, or kMaxNarrowWindowStep with Narrow) to the right: the sixteen
 // texels (eight with Narrow) from the first pixel's are loaded once and each pixel takes its pair
-// from them. Stops where a pixel would read past l[n]; returns where it stopped.
-template <bool Narrow, class PutGroup>
+// from them. Stops where a pixel would read past l[n]; returns where it stopped. With Dense,
+// transparent groups are handed on too.
+template <bool Narrow, bool Dense, class PutGroup>
 int acrossGroupsOf8(const uint32_t* l, int n, int lo, int x, int xe, int64_t fx, int64_t dfx, PutGroup&& putGroup) {
   const V8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
   const V8 low8 = _mm256_set1_epi32(0xFF);
@@ -531,7 +532,7 @@ int acrossGroupsOf8(const uint32_t* l, int n, int lo, int x, int xe, int64_t fx,
     const V8 index = _mm256_srai_epi32(f, 16);
     const V8 a = load<V8>(l + base), b = Narrow ? a : load<V8>(l + base + 8);
     const V8 left = pick(a, b, index), right = pick(a, b, _mm256_add_epi32(index, one));
-    if (allZero(orBits(left, right))) continue;
+    if (!Dense && allZero(orBits(left, right))) continue;
     const V8 w = _mm256_and_si256(_mm256_srli_epi32(f, 8), low8);
     const V8 twice = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
     const V8 wLo = _mm256_unpacklo_epi32(twice, twice), wHi = _mm256_unpackhi_epi32(twice, twice);
@@ -543,9 +544,10 @@ int acrossGroupsOf8(const uint32_t* l, int n, int lo, int x, int xe, int64_t fx,
 
 // Samples a mixed source line across the frame pixels [xs, xe) of a scaled picture and hands each
 // result on: putGroup(x, lo, hi) for a group of pixels as 16-bit channels (in registers of four or
-// eight), put1(x, pixel) for one. Groups and pixels that come out transparent are not handed on.
-template <class PutGroup, class Put1>
-void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, int xs, int xe,
+// eight), put1(x, pixel) for one. Groups and pixels that come out transparent are not handed on,
+// unless Dense: then every pixel of [xs, xe) is, or false is returned (the span reads no texel).
+template <bool Dense = false, class PutGroup, class Put1>
+bool sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t wy, bool tinted, int xs, int xe,
                   PutGroup&& putGroup, Put1&& put1) {
   const double ux = c.a * (xs + 0.5) + c.tx - 0.5;
   const int64_t dfx = fixed16(c.a);
@@ -554,7 +556,7 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
   const int64_t fLast = fx + dfx * (xe - 1 - xs);
   const int lo = std::max(c.sx0, int(std::min(fx, fLast) >> 16));
   const int hi = std::min(c.sx1 - 1, int((std::max(fx, fLast) >> 16) + 1));
-  if (hi < lo) return;
+  if (hi < lo) return false;
   const int n = hi - lo + 1;
   // The line with its end texels repeated once on either side, so that every pair read is inside,
   // and room for a window of sixteen texels loaded from its last one (see acrossGroupsOf8).
@@ -568,7 +570,7 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
     const int ix = std::clamp(int(f >> 16) - lo, -1, n - 1);
     const uint32_t wx = uint32_t((f >> 8) & 0xFF);
     const uint32_t p = wx ? lerpPixel(l[ix], l[ix + 1], wx) : l[ix];
-    if (p) put1(x, p);
+    if (Dense || p) put1(x, p);
   };
   int x = xs;
 #ifdef __SSE2__
@@ -586,11 +588,11 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
         const uint32_t* t = l + base + (x - xs);
         const V p = load<V>(t);
         if (!wx) {
-          if (!allZero(p)) putGroup(x, loWords(p), hiWords(p));
+          if (Dense || !allZero(p)) putGroup(x, loWords(p), hiWords(p));
           continue;
         }
         const V q = load<V>(t + 1);
-        if (allZero(orBits(p, q))) continue;
+        if (!Dense && allZero(orBits(p, q))) continue;
         putGroup(x, mix16(loWords(p), loWords(q), w), mix16(hiWords(p), hiWords(q), w));
       }
       return x;
@@ -599,8 +601,8 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
   } else if (fitsLanes(fx, fLast)) {
 #ifdef __AVX2__
     if (dfx > 0 && dfx <= kMaxWindowStep) {
-      x = dfx <= kMaxNarrowWindowStep ? acrossGroupsOf8<true>(l, n, lo, x, xe, fx, dfx, putGroup)
-                                      : acrossGroupsOf8<false>(l, n, lo, x, xe, fx, dfx, putGroup);
+      x = dfx <= kMaxNarrowWindowStep ? acrossGroupsOf8<true, Dense>(l, n, lo, x, xe, fx, dfx, putGroup)
+                                      : acrossGroupsOf8<false, Dense>(l, n, lo, x, xe, fx, dfx, putGroup);
       fx += dfx * (x - xs);
       xs = x;
     }
@@ -619,7 +621,7 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
       alignas(16) int32_t ix[4];
       _mm_store_si128(reinterpret_cast<V*>(ix), index);
       const V t0 = load2(l + ix[0]), t1 = load2(l + ix[1]), t2 = load2(l + ix[2]), t3 = load2(l + ix[3]);
-      if (allZero(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)))) continue;
+      if (!Dense && allZero(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)))) continue;
       const V pairs = weightPairs(f);
       putGroup(x, wordsOf(mixAcross(t0, lane<0>(pairs)), mixAcross(t1, lane<1>(pairs))),
                wordsOf(mixAcross(t2, lane<2>(pairs)), mixAcross(t3, lane<3>(pairs))));
@@ -628,6 +630,7 @@ void sampleAcross(const Command& c, const uint32_t* r0, const uint32_t* r1, uint
   }
 #endif
   for (; x < xe; ++x, fx += dfx) one(x, fx);
+  return true;
 }
 
 // A picture scaled but not turned: the source row pair is mixed (and tinted) once into a line,
@@ -663,12 +666,14 @@ struct AcrossLines {
 // Fills `line` with source row iy (tinted first, if asked) sampled across [xs, xe) (transparent
 // where nothing shows).
 void sampleRowAcross(const Command& c, int iy, int xs, int xe, bool tinted, std::vector<uint32_t>& line) {
-  line.assign(size_t(xe - xs), 0);
+  line.resize(size_t(xe - xs));
   uint32_t* out = line.data() - xs;
   const uint32_t* r = c.src + size_t(iy) * c.pitch;
-  sampleAcross(
+  // Every pixel is written, transparent or not (no clearing of the line first).
+  const bool sampled = sampleAcross<true>(
       c, r, r, 0, tinted, xs, xe, [&](int x, auto lo, auto hi) { store(out + x, packWords(lo, hi)); },
       [&](int x, uint32_t p) { out[x] = p; });
+  if (!sampled) std::fill(line.begin(), line.end(), 0u);
 }
 
 // The source rows s.iy and s.iy1 (tinted, if asked) sampled across [xs, xe) into lines, unless
