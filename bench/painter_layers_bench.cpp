@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,7 +97,13 @@ struct Floor {
 
 Floor measureFloor(int repeats) {
   const bool avx2 = __builtin_cpu_supports("avx2");
-  std::vector<uint8_t> frame(kFramePixels * 4, 16), layer(kFramePixels * 4);
+  std::vector<uint8_t> frame(kFramePixels * 4, 16), layerStore(kFramePixels * 4 + 4096);
+  // The layer starts half a page off the frame's place in a page: where the two are a whole number
+  // of pages apart (as two large blocks from the system often are), every load of the layer waits
+  // for the store to the frame that seems to overlap it, and the floor came out up to 1.6 times
+  // slower, depending on where the blocks happened to fall.
+  const size_t shift = (reinterpret_cast<uintptr_t>(frame.data()) + 2048 - reinterpret_cast<uintptr_t>(layerStore.data())) % 4096;
+  const std::span<uint8_t> layer(layerStore.data() + shift, kFramePixels * 4);
   for (size_t i = 0; i < layer.size(); ++i) layer[i] = uint8_t(i * 37 >> 3);
   constexpr int kLayers = 10;
   std::vector<double> add, tinted;
