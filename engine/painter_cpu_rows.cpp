@@ -217,9 +217,9 @@ struct Lanes<8> {
 
 // Runs a loop over groups of pixels with the widest registers first, then the narrower ones, from
 // index i; loop(Lanes<N>{}, i) returns where it stopped. Returns where the scalar tail starts.
-// Always inlined, with the loops: a loop called through its closure reloads every pointer and bound
-// it takes by reference after each store (a vector store may alias anything), and the closures'
-// locals are known not to be stored to only where they are the caller's own.
+// Always inlined, with its loops: called through its closure, a loop loads every pointer and bound
+// it takes by reference again after each store (a vector store may alias anything); inlined, those
+// are the kernel's own locals, which no store to the frame can reach.
 template <class Loop>
 [[gnu::always_inline]] inline int groupLoops(int i, Loop&& loop) {
 #ifdef __AVX2__
