@@ -133,6 +133,7 @@ bool steps(sim::ScriptRunner& runner, const std::string& script) {
 
 struct Timing {
   double layers = 0, oneThreadMs = 0, poolMs = 0, worstMs = 0;  // medians over the frames; the pool's worst
+  double poolThreadsMs = 0;  // the median of the pool's ms times the threads that painted
   double resampledMB = 0;
   int frames = 0;
 };
@@ -142,6 +143,7 @@ struct Timing {
 // layers count.
 struct MomentFrames {
   std::vector<double> layers, ms;
+  std::vector<double> threadsMs;  // ms times the threads that painted the frame
   double resampledMB = 0;  // what the painter kept for reuse at the end
 };
 
@@ -157,6 +159,7 @@ MomentFrames drawMoment(sim::ScriptRunner& runner, CpuPainter& painter, int fram
     renderTree(painter, *runner.engine()->stage(), kW, kH);
     painter.endFrame();
     m.ms.push_back(painter.threads() == 1 ? threadMs() - c0 : msSince(t0));
+    m.threadsMs.push_back(m.ms.back() * painter.paintedOn());
     m.layers.push_back(double(painter.pixelsDrawn()) / double(kFramePixels));
   }
   m.resampledMB = double(painter.resampledBytes() + painter.flattenedBytes()) / (1 << 20);
@@ -171,16 +174,18 @@ Timing summarise(const MomentFrames& one, const MomentFrames& pool, bool busiest
     order.resize(std::min<size_t>(order.size(), 15));
   }
   Timing t;
-  std::vector<double> layers, a, b;
+  std::vector<double> layers, a, b, c;
   for (size_t i : order) {
     layers.push_back(one.layers[i]);
     a.push_back(one.ms[i]);
     b.push_back(pool.ms[i]);
+    c.push_back(pool.threadsMs[i]);
     t.worstMs = std::max(t.worstMs, pool.ms[i]);
   }
   t.layers = median(layers);
   t.oneThreadMs = median(a);
   t.poolMs = median(b);
+  t.poolThreadsMs = median(c);
   t.frames = int(order.size());
   t.resampledMB = one.resampledMB;
   return t;
@@ -202,12 +207,13 @@ std::string reducedEffectsPlay(const std::string& docs) {
 const char* kStageUp =
     "game-set lines 11\nwell 17 #.##.#....\nwell 18 .##.##....\nwell 19 ######....\nbrick 1 7 1\nkey space\n";
 
-void row(const char* scene, const Timing& t, const Floor& f, int threads) {
+void row(const char* scene, const Timing& t, const Floor& f) {
   const double perLayer = t.layers > 0 ? t.oneThreadMs / t.layers : 0;
   const double poolPerLayer = t.layers > 0 ? t.poolMs / t.layers : 0;
+  const double poolThreadsPerLayer = t.layers > 0 ? t.poolThreadsMs / t.layers : 0;
   std::printf("%-14s %6d %6.2f %9.2f %9.3f %7.2fx %9.2f %9.3f %7.2fx %8.2f %8.1f\n", scene, t.frames, t.layers,
               t.oneThreadMs, perLayer, perLayer / f.tintedMs, t.poolMs, poolPerLayer,
-              poolPerLayer * threads / f.tintedMs, t.worstMs, t.resampledMB);
+              poolThreadsPerLayer / f.tintedMs, t.worstMs, t.resampledMB);
 }
 
 }  // namespace
@@ -245,13 +251,13 @@ int main(int argc, char** argv) {
               one.kernels().name, CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
   std::printf("%-14s %6s %6s %9s %9s %8s %9s %9s %8s %8s %8s\n", "moment", "frames", "layers", "1thr ms",
               "ms/layer", "/floor", "pool ms", "ms/layer", "/floor", "worst", "kept MB");
-  row("title", tt, f, pool.threads());
-  row("quiet play", tp, f, pool.threads());
-  row("reduced fx", tr, f, pool.threads());
-  row("busiest", tb, f, pool.threads());
+  row("title", tt, f);
+  row("quiet play", tp, f);
+  row("reduced fx", tr, f);
+  row("busiest", tb, f);
   std::printf("\nmedians over the frames (busiest: the 15 frames with the most layers); layers: pixels covered "
-              "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times its "
-              "threads, so 1.0 means each thread is at the floor); worst: the pool's slowest frame, ms;\nkept MB: the "
+              "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times the "
+              "threads that painted the frame, so 1.0 means each was at the floor; light frames are painted on one); worst: the pool's slowest frame, ms;\nkept MB: the "
               "resampled draws and flattened runs of draws the painter keeps for reuse\n");
   return 0;
 }

@@ -327,6 +327,7 @@ void CpuPainter::endFrame() {
     // What this frame cost on one thread (with the pool: its time times its threads, roughly).
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     aloneMs_ = alone ? threadCpuMs() - cpu0 : ms * double(threads());
+    paintedOn_ = alone ? 1 : threads();
   }
   previous_.swap(commands_);
   commands_.clear();

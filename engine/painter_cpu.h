@@ -54,6 +54,8 @@ class CpuPainter : public Painter {
   // Frame pixels cleared to black before the draws of the last frame (where no opaque draws cover).
   uint64_t pixelsCleared() const { return pixelsCleared_; }
   int threads() const { return int(workers_.size()) + 1; }
+  // How many threads painted the last frame: 1, unless it was heavy enough to wake the pool.
+  int paintedOn() const { return paintedOn_; }
   const RowKernels& kernels() const { return *kernels_; }
   // The CPUs this process may run on.
   static int usableCpus();
@@ -186,6 +188,7 @@ class CpuPainter : public Painter {
   std::vector<std::vector<BandEntry>> bands_;
   bool stop_ = false;
   double aloneMs_ = 0;  // the last frame's painting on one thread
+  int paintedOn_ = 1;
 };
 
 }  // namespace kx
