@@ -886,6 +886,7 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
   if (fitsLanes(fx, fx + dfx * steps) && fitsLanes(fy, fy + dfy * steps)) {
 #ifdef __AVX2__
     x = turnedGroupsOf8<Mode, Store>(c, row, x, xe, fx, fy, dfx, dfy, tinted);
+    if (x == xe) return;  // its last group was masked: nothing is left for the narrower loops
     fx += dfx * (x - xs);
     fy += dfy * (x - xs);
     xs = x;
