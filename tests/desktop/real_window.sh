@@ -36,7 +36,8 @@ for n in 81 82 83 84 85 86 87 88 89; do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   # A screen on which the game's first window (90 % of its height) shows the game at its own size,
   # 720 × 1280, painted straight into the window; on the whole screen and resized, it is scaled.
-  Xvfb ":$n" -screen 0 1280x1422x24 -nolisten tcp >"$scratch/xvfb" 2>&1 &
+  # Not reset when its last client goes (xdpyinfo's, just before the game connects).
+  Xvfb ":$n" -screen 0 1280x1422x24 -nolisten tcp -noreset >"$scratch/xvfb" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     xdpyinfo -display ":$n" >/dev/null 2>&1 && break
