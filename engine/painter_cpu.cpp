@@ -8,9 +8,6 @@
 #include <sched.h>
 #endif
 #include <time.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
@@ -77,17 +74,6 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   b.backendOwner = owner;
   b.backendVersion = b.version();
   return *pm;
-}
-
-// n pixels set to opaque black, four at a time (a loop of single pixels is what the compiler makes
-// of std::fill here, and a whole frame's clearing took as long as drawing a layer).
-void clearToBlack(uint32_t* p, int n) {
-  int i = 0;
-#ifdef __SSE2__
-  const __m128i black = _mm_set1_epi32(int(0xFF000000u));
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), black);
-#endif
-  for (; i < n; ++i) p[i] = 0xFF000000u;
 }
 
 }  // namespace
@@ -265,9 +251,16 @@ void CpuPainter::runBand(int band) {
     const int y0 = std::max(firstRow, R.y0), y1 = std::min(lastRow, R.y1);
     if (e.command) {
       covered += kernels_->run(*e.command, *frame_, y0, y1);
-    } else if (clearRects_[e.rect] && y0 < y1) {
-      for (int y = y0; y < y1; ++y) clearToBlack(frame_->pixels() + size_t(y) * frame_->pitchPixels() + R.x0, R.x1 - R.x0);
-      cleared += uint64_t(y1 - y0) * uint64_t(R.x1 - R.x0);
+    } else if (clearRects_[e.rect]) {
+      // The clearing is an opaque black box over the rectangle.
+      Command black;
+      black.solid = 0xFF000000u;
+      black.opaque = black.straight = true;
+      black.x0 = R.x0;
+      black.y0 = R.y0;
+      black.x1 = R.x1;
+      black.y1 = R.y1;
+      cleared += kernels_->run(black, *frame_, y0, y1);
     }
   }
   pixelsCovered_.fetch_add(covered, std::memory_order_relaxed);

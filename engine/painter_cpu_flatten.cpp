@@ -149,8 +149,7 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
       overRow(row, line, w);
     }
   }
-  findRowSpans(f->pixels.data(), f->w, f->h, f->rowSpans.data());
-  findVisibleRuns(f->pixels.data(), f->w, f->h, f->runs);
+  findVisibleRuns(f->pixels.data(), f->w, f->h, f->runs, f->rowSpans.data());
   if (flattenedBytes_ + f->bytes() > kFlattenedBudget) return nullptr;
   static std::atomic<uint64_t> lastId{0};
   f->id = ++lastId;

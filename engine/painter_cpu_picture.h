@@ -77,7 +77,9 @@ struct VisibleRuns {
   std::vector<int32_t> at, pairs;
   size_t bytes() const { return (at.size() + pairs.size()) * 4; }
 };
-void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs);
+// Each row's visible stretches into runs, and its first and end visible texel into rowSpans (two
+// per row, as findRowSpans gives them).
+void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs, int32_t* rowSpans);
 
 // A run of draws that came back unchanged, painted into a picture of its own (see
 // painter_cpu_flatten.cpp).

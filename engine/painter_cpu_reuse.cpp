@@ -44,12 +44,13 @@ void findRowSpans(const uint32_t* pixels, int w, int h, int32_t* rowSpans) {
   }
 }
 
-void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs) {
+void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs, int32_t* rowSpans) {
   runs.at.assign(size_t(h) + 1, 0);
   runs.pairs.clear();
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = pixels + size_t(y) * w;
-    runs.at[size_t(y)] = int32_t(runs.pairs.size() / 2);
+    const size_t from = runs.pairs.size();
+    runs.at[size_t(y)] = int32_t(from / 2);
     for (int x = 0; x < w;) {
       while (x < w && !row[x]) ++x;
       if (x == w) break;
@@ -60,6 +61,9 @@ void findVisibleRuns(const uint32_t* pixels, int w, int h, VisibleRuns& runs) {
       runs.pairs.insert(runs.pairs.end(), {first, end});
       x = end;
     }
+    const bool any = runs.pairs.size() > from;
+    rowSpans[2 * y] = any ? runs.pairs[from] : 0;
+    rowSpans[2 * y + 1] = any ? runs.pairs.back() : 0;
   }
   runs.at[size_t(h)] = int32_t(runs.pairs.size() / 2);
 }
