@@ -464,7 +464,9 @@ struct SourceRows {
   uint32_t wy;
 };
 
-SourceRows sourceRowsOf(const Command& c, int y) {
+// Inlined: called for every row, it returned its three fields through the stack, and the load of
+// the two ints stored one by one waited on both stores (a third of its time).
+[[gnu::always_inline]] inline SourceRows sourceRowsOf(const Command& c, int y) {
   const double uy = c.d * (y + 0.5) + c.ty - 0.5;
   int iy = int(std::floor(uy));
   uint32_t wy = uint32_t((uy - iy) * 256 + 0.5);
@@ -650,6 +652,11 @@ void runRowScaled(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 struct AcrossLines {
   int iy = -1, iy1 = -1, xs = 0, xe = 0;
   std::vector<uint32_t> top, bottom;
+  // The visible span of the last source rows asked for (visibleSpan), which the frame rows between
+  // the same two source rows share: the pair and span asked, and the span found (empty: none).
+  struct Span {
+    int iy = -1, iy1 = -1, xs = 0, xe = 0, foundXs = 0, foundXe = 0;
+  } span;
 #ifdef __AVX2__
   // For a picture magnified several times downwards, the top line's channels and the bottom one's
   // differences from them (times 2⁷), as 16-bit words by groups of eight pixels, made once for all
@@ -662,6 +669,18 @@ struct AcrossLines {
   std::vector<char> shows;
 #endif
 };
+
+// visibleSpan, remembered for the next frame rows that sample the same source rows.
+bool visibleSpan(const Command& c, int iy, int iy1, int& xs, int& xe, AcrossLines& lines) {
+  AcrossLines::Span& s = lines.span;
+  if (s.iy != iy || s.iy1 != iy1 || s.xs != xs || s.xe != xe) {
+    s = {iy, iy1, xs, xe, xs, xe};
+    if (!visibleSpan(c, iy, iy1, s.foundXs, s.foundXe)) s.foundXs = s.foundXe = 0;
+  }
+  xs = s.foundXs;
+  xe = s.foundXe;
+  return xs < xe;
+}
 
 // Fills `line` with source row iy (tinted first, if asked) sampled across [xs, xe) (transparent
 // where nothing shows).
@@ -734,7 +753,7 @@ int runRowFromWords(const Command& c, uint32_t* row, int xs, int xe, uint32_t wy
 template <BlendMode Mode>
 void runRowMagnified(const Command& c, uint32_t* row, int y, int xs, int xe, bool tinted, AcrossLines& lines) {
   const SourceRows s = sourceRowsOf(c, y);
-  if (!visibleSpan(c, s.iy, s.iy1, xs, xe)) return;
+  if (!visibleSpan(c, s.iy, s.iy1, xs, xe, lines)) return;
   sampleRowsAcross(c, s, xs, xe, tinted, lines);
   const uint32_t* top = lines.top.data() - xs;
   const uint32_t* bottom = lines.bottom.data() - xs;
@@ -993,6 +1012,7 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
   }
   thread_local AcrossLines lines;
   lines.iy = lines.iy1 = -1;
+  lines.span = {};
   for (int y = y0; y < y1; ++y) {
     int xs = c.x0, xe = c.x1;
     if (!c.straight && !turnedSpan(c, y, xs, xe)) continue;
@@ -1026,7 +1046,7 @@ void resample(const CpuPainter::Command& c, bool tinted, uint32_t* out, int32_t*
     const SourceRows s = sourceRowsOf(c, y);
     if (magnified) {
       int xs = c.x0, xe = c.x1;
-      if (visibleSpan(c, s.iy, s.iy1, xs, xe)) {
+      if (visibleSpan(c, s.iy, s.iy1, xs, xe, lines)) {
         sampleRowsAcross(c, s, xs, xe, tinted, lines);
         mixRows(c, lines.top.data(), lines.bottom.data(), s.wy, false, o + xs, xe - xs);
       }

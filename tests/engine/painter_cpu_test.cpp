@@ -166,6 +166,35 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   }
 }
 
+// Two magnified pictures drawn one after the other at the same place and scale, the first upside
+// down, so that it ends on the source rows where the second begins: the second shows its own
+// texels there, not the first one's.
+TEST(CpuPainterMagnified, EachDrawShowsItsOwnTexels) {
+  const BitmapPtr background = noisePicture(kW, kH, 1, true);
+  const BitmapPtr light = lightPicture(48, 40), noise = noisePicture(48, 40, 2, false);
+  const Case upright{"Magnified", false, false, {0, 0, 48, 40}, {-24, -20, 24, 20}, 0, 2.5, 2.5, 80.3, 61.7,
+                     {1, 1, 1, 1}, BlendMode::add};
+  Case flipped = upright;
+  flipped.scaleY = -2.5;
+  const BitmapPtr underNoise = Bitmap::create(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      underNoise->pixels()[size_t(y) * underNoise->pitchPixels() + x] =
+          referencePixel(flipped, light.get(), background->pixel(x, y), x, y);
+  for (const RowKernels& kernels : supportedRowKernels()) {
+    SCOPED_TRACE(kernels.name);
+    CpuPainter painter(2, &kernels);
+    painter.beginFrame(kW, kH);
+    painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
+    painter.draw({light.get(), flipped.src, flipped.dst, transformOf(flipped), flipped.tint, flipped.blend});
+    painter.draw({noise.get(), upright.src, upright.dst, transformOf(upright), upright.tint, upright.blend});
+    painter.endFrame();
+    const BitmapPtr got = painter.readFrame();
+    ASSERT_TRUE(got);
+    expectMatchesReference(upright, *underNoise, *noise, *got);
+  }
+}
+
 // A picture made only to be drawn (a shape's raster, a text) is premultiplied in place: it draws as
 // a copy of it kept straight does, from one painter or two, and again once its pixels are new.
 TEST(CpuPainterDrawnOnly, DrawsAsAPictureWithACopy) {
