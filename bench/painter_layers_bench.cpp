@@ -5,7 +5,9 @@
 // counted in layers (pixels covered by its draws over the frame's area), and the floor is timed over
 // the same area: a saturating add of a constant, and a tinted add of a
 // picture (each source pixel times a factor, then a saturating add), the least any blending
-// painter must do per pixel. Both floors are built for the machine's best instruction set.
+// painter must do per pixel; beside them, a picture over the frame in normal blending (unsampled),
+// the least a layer of the commonest kind costs. All are built for the machine's best instruction
+// set.
 //
 //   kx_painter_layers_bench [frames]      run under `taskset -c 0,1` for the two-core figures
 #include <immintrin.h>
@@ -90,8 +92,46 @@ void tintedAddSse2(uint8_t* d, const uint8_t* s, size_t bytes) {
   }
 }
 
+// A premultiplied picture over the frame (normal blending), neither sampled nor tinted: d·(255 − a)
+// / 255 + s on each channel, rounded as the painter does. Not the floor the painter is held to, but
+// the least a layer in normal blending costs, beside it.
+__attribute__((target("avx2"), always_inline)) inline __m256i overPartAvx2(__m256i dw, __m256i sw) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sw, 0xFF), 0xFF);
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)),
+                                     _mm256_set1_epi16(128));
+  return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) void overAvx2(uint8_t* d, const uint8_t* s, size_t bytes) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto part = overPartAvx2;
+  for (size_t i = 0; i + 32 <= bytes; i += 32) {
+    auto* p = reinterpret_cast<__m256i*>(d + i);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), f = _mm256_loadu_si256(p);
+    const __m256i below = _mm256_packus_epi16(part(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(v, zero)),
+                                              part(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(v, zero)));
+    _mm256_storeu_si256(p, _mm256_adds_epu8(below, v));
+  }
+}
+
+void overSse2(uint8_t* d, const uint8_t* s, size_t bytes) {
+  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+  const __m128i k257 = _mm_set1_epi16(257);
+  const auto part = [&](__m128i dw, __m128i sw) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, 0xFF), 0xFF);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(k255, a)), k128), k257);
+  };
+  for (size_t i = 0; i + 16 <= bytes; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(d + i);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), f = _mm_loadu_si128(p);
+    const __m128i below = _mm_packus_epi16(part(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(v, zero)),
+                                           part(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128(p, _mm_adds_epu8(below, v));
+  }
+}
+
 struct Floor {
-  double addMs = 0, tintedMs = 0;  // per full-screen layer, one thread
+  double addMs = 0, tintedMs = 0, overMs = 0;  // per full-screen layer, one thread
   const char* isa = "";
 };
 
@@ -106,7 +146,7 @@ Floor measureFloor(int repeats) {
   const std::span<uint8_t> layer(layerStore.data() + shift, kFramePixels * 4);
   for (size_t i = 0; i < layer.size(); ++i) layer[i] = uint8_t(i * 37 >> 3);
   constexpr int kLayers = 10;
-  std::vector<double> add, tinted;
+  std::vector<double> add, tinted, over;
   for (int r = 0; r < repeats; ++r) {
     auto t0 = Clock::now();
     for (int k = 0; k < kLayers; ++k)
@@ -117,9 +157,13 @@ Floor measureFloor(int repeats) {
       avx2 ? tintedAddAvx2(frame.data(), layer.data(), frame.size())
            : tintedAddSse2(frame.data(), layer.data(), frame.size());
     tinted.push_back(msSince(t0) / kLayers);
+    t0 = Clock::now();
+    for (int k = 0; k < kLayers; ++k)
+      avx2 ? overAvx2(frame.data(), layer.data(), frame.size()) : overSse2(frame.data(), layer.data(), frame.size());
+    over.push_back(msSince(t0) / kLayers);
   }
   std::printf("(floor checksum %u)\n", unsigned(frame[12345]));
-  return {median(add), median(tinted), avx2 ? "avx2" : "sse2"};
+  return {median(add), median(tinted), median(over), avx2 ? "avx2" : "sse2"};
 }
 
 // [SECTION] The app's moments
@@ -247,8 +291,8 @@ int main(int argc, char** argv) {
   if (!ran) return 1;
 
   std::printf("\nrow kernels %s; CPUs usable %d, pool threads %d; floor (%s, one thread) per layer: saturating add %.3f ms, "
-              "tinted add %.3f ms\n\n",
-              one.kernels().name, CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs);
+              "tinted add %.3f ms (beside it: a picture over the frame, %.3f ms)\n\n",
+              one.kernels().name, CpuPainter::usableCpus(), pool.threads(), f.isa, f.addMs, f.tintedMs, f.overMs);
   std::printf("%-14s %6s %6s %9s %9s %8s %9s %9s %8s %8s %8s\n", "moment", "frames", "layers", "1thr ms",
               "ms/layer", "/floor", "pool ms", "ms/layer", "/floor", "worst", "kept MB");
   row("title", tt, f);
