@@ -149,7 +149,13 @@ void CpuPainter::draw(const DrawQuad& q) {
   if (!frame_ || q.tint.a <= 0) return;
   Command c;
   c.blend = q.blend;
-  const auto f = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 256)); };
+  // 0..1 to 0..256, rounded half away from zero as std::lround does, without its call (a float
+  // below 2^23 less its whole part is exact).
+  const auto f = [](float v) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * 256;
+    const uint32_t whole = uint32_t(x);
+    return whole + uint32_t(x - float(whole) >= 0.5f);
+  };
   c.fa = f(q.tint.a);
   c.fr = f(q.tint.r * q.tint.a);
   c.fg = f(q.tint.g * q.tint.a);
