@@ -95,7 +95,8 @@ void tintedAddSse2(uint8_t* d, const uint8_t* s, size_t bytes) {
 // A premultiplied picture over the frame (normal blending), neither sampled nor tinted: d·(255 − a)
 // / 255 + s on each channel, rounded as the painter does. Not the floor the painter is held to, but
 // the least a layer in normal blending costs, beside it.
-__attribute__((target("avx2"), always_inline)) inline __m256i overPartAvx2(__m256i dw, __m256i sw) {
+// One half of a group: the frame's channels dw under the picture's sw, both as 16-bit words.
+__attribute__((target("avx2"), always_inline)) inline __m256i underAvx2(__m256i dw, __m256i sw) {
   const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sw, 0xFF), 0xFF);
   const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(dw, _mm256_sub_epi16(_mm256_set1_epi16(255), a)),
                                      _mm256_set1_epi16(128));
@@ -104,28 +105,28 @@ __attribute__((target("avx2"), always_inline)) inline __m256i overPartAvx2(__m25
 
 __attribute__((target("avx2"))) void overAvx2(uint8_t* d, const uint8_t* s, size_t bytes) {
   const __m256i zero = _mm256_setzero_si256();
-  const auto part = overPartAvx2;
   for (size_t i = 0; i + 32 <= bytes; i += 32) {
     auto* p = reinterpret_cast<__m256i*>(d + i);
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), f = _mm256_loadu_si256(p);
-    const __m256i below = _mm256_packus_epi16(part(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(v, zero)),
-                                              part(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(v, zero)));
+    const __m256i below = _mm256_packus_epi16(underAvx2(_mm256_unpacklo_epi8(f, zero), _mm256_unpacklo_epi8(v, zero)),
+                                              underAvx2(_mm256_unpackhi_epi8(f, zero), _mm256_unpackhi_epi8(v, zero)));
     _mm256_storeu_si256(p, _mm256_adds_epu8(below, v));
   }
 }
 
+inline __m128i underSse2(__m128i dw, __m128i sw) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, 0xFF), 0xFF);
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(_mm_set1_epi16(255), a)), _mm_set1_epi16(128));
+  return _mm_mulhi_epu16(x, _mm_set1_epi16(257));
+}
+
 void overSse2(uint8_t* d, const uint8_t* s, size_t bytes) {
-  const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
-  const __m128i k257 = _mm_set1_epi16(257);
-  const auto part = [&](__m128i dw, __m128i sw) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sw, 0xFF), 0xFF);
-    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(dw, _mm_sub_epi16(k255, a)), k128), k257);
-  };
+  const __m128i zero = _mm_setzero_si128();
   for (size_t i = 0; i + 16 <= bytes; i += 16) {
     auto* p = reinterpret_cast<__m128i*>(d + i);
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), f = _mm_loadu_si128(p);
-    const __m128i below = _mm_packus_epi16(part(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(v, zero)),
-                                           part(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(v, zero)));
+    const __m128i below = _mm_packus_epi16(underSse2(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(v, zero)),
+                                           underSse2(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(v, zero)));
     _mm_storeu_si128(p, _mm_adds_epu8(below, v));
   }
 }
