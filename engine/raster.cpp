@@ -118,18 +118,18 @@ struct StripeGrid {
     for (double u : us) uPart.push_back(u * cs);
   }
   auto row(double v) const {
-    const Color off{st.color.r, st.color.g, st.color.b, 0};
+    // With no period at all nothing shows.
+    const Color off = total > 0 ? Color{st.color.r, st.color.g, st.color.b, 0} : Color{0, 0, 0, 0};
     std::vector<uint8_t> on(uPart.size());
     const double vPart = v * sn;
-    for (size_t i = 0; i < on.size(); ++i) {
+    // Without a branch per test: the bands are a few pixels wide, and which band a pixel falls in
+    // is no guess the processor gets right.
+    for (size_t i = 0; i < on.size() && total > 0; ++i) {
       const double along = uPart[i] + vPart;
       const double m = along - std::floor(along / total) * total;
-      on[i] = m < firstEnd || (m >= gapEnd && m < secondEnd);
+      on[i] = (m < firstEnd) | ((m >= gapEnd) & (m < secondEnd));
     }
-    return [this, on = std::move(on), off](int i) {
-      if (total <= 0) return Color{0, 0, 0, 0};
-      return on[size_t(i)] ? st.color : off;
-    };
+    return [this, on = std::move(on), off](int i) { return on[size_t(i)] ? st.color : off; };
   }
 };
 
@@ -150,9 +150,12 @@ struct RadialGrid {
   auto row(double v) const {
     const double fy = v / h - r.centerY, ySquared = fy * fy;
     std::vector<float> factor(xSquared.size());
-    for (size_t i = 0; i < factor.size(); ++i) {
-      const double d = std::sqrt(xSquared[i] + ySquared);
-      factor[i] = lerpFactor(span <= 0 ? (d >= r.outerRadius ? 1 : 0) : (d - r.innerRadius) / span);
+    if (span <= 0) {
+      for (size_t i = 0; i < factor.size(); ++i)
+        factor[i] = lerpFactor(std::sqrt(xSquared[i] + ySquared) >= r.outerRadius ? 1 : 0);
+    } else {
+      for (size_t i = 0; i < factor.size(); ++i)
+        factor[i] = lerpFactor((std::sqrt(xSquared[i] + ySquared) - r.innerRadius) / span);
     }
     return [this, factor = std::move(factor)](int i) { return mix(r.inner, r.outer, factor[size_t(i)]); };
   }
@@ -213,18 +216,25 @@ decltype(auto) withGrid(const Fill& fill, double w, double h, Fn&& fn) {
 struct DistanceGrid {
   double halfW, halfH, r;
   std::vector<double> qx, oxSquared;
+  // The square roots of a row level with the straight edges (oy = 0), where ox² + 0 is ox².
+  std::vector<double> oxLength;
   void columns(const std::vector<double>& us) {
     for (double u : us) {
       qx.push_back(std::abs(u - halfW) - (halfW - r));
       const double ox = std::max(qx.back(), 0.0);
       oxSquared.push_back(ox * ox);
+      oxLength.push_back(std::sqrt(oxSquared.back()));
     }
   }
   auto row(double v) const {
     const double qy = std::abs(v - halfH) - (halfH - r), oy = std::max(qy, 0.0), oySquared = oy * oy;
     std::vector<double> distance(qx.size());
-    for (size_t i = 0; i < distance.size(); ++i)
-      distance[i] = std::sqrt(oxSquared[i] + oySquared) + std::min(std::max(qx[i], qy), 0.0) - r;
+    if (oySquared == 0) {
+      for (size_t i = 0; i < distance.size(); ++i) distance[i] = oxLength[i] + std::min(std::max(qx[i], qy), 0.0) - r;
+    } else {
+      for (size_t i = 0; i < distance.size(); ++i)
+        distance[i] = std::sqrt(oxSquared[i] + oySquared) + std::min(std::max(qx[i], qy), 0.0) - r;
+    }
     return [distance = std::move(distance)](int i) { return distance[size_t(i)]; };
   }
 };
@@ -255,20 +265,33 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
     const auto fillAt = fillGrid.row(v);
     const auto distanceAt = distance.row(v);
     uint32_t* row = out.pixels() + size_t(j) * out.pitchPixels();
-    for (int i = 0; i < out.width(); ++i) {
-      const double dist = distanceAt(i);
-      Color c{0, 0, 0, 0};
-      if (hasFill) {
-        const double cover = std::clamp(0.5 - dist, 0.0, 1.0);
-        if (cover > 0) {
-          c = fillAt(i);
-          c.a *= float(cover);
+    if (sw > 0) {
+      for (int i = 0; i < out.width(); ++i) {
+        const double dist = distanceAt(i);
+        Color c{0, 0, 0, 0};
+        if (hasFill) {
+          const double cover = std::clamp(0.5 - dist, 0.0, 1.0);
+          if (cover > 0) {
+            c = fillAt(i);
+            c.a *= float(cover);
+          }
         }
-      }
-      if (sw > 0) {
         const double cover = std::clamp(strokeReach - std::abs(dist), 0.0, 1.0);
         if (cover > 0) c = over({stroke.r, stroke.g, stroke.b, stroke.a * float(cover)}, c);
+        row[i] = packed(c);
       }
+      continue;
+    }
+    // Unstroked, the fill's cover 0.5 − dist clamped to [0, 1]: nothing at half a pixel out or
+    // more, the colour as it is at half a pixel in or more.
+    for (int i = 0; i < out.width(); ++i) {
+      const double dist = distanceAt(i);
+      if (!hasFill || dist >= 0.5) {
+        row[i] = 0;
+        continue;
+      }
+      Color c = fillAt(i);
+      if (dist > -0.5) c.a *= float(std::min(0.5 - dist, 1.0));
       row[i] = packed(c);
     }
   }
