@@ -8,6 +8,9 @@
 #include <sched.h>
 #endif
 #include <time.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
@@ -24,6 +27,55 @@ double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Row src[0, w) into dst premultiplied (with `convert`; else copied as it is), and its first and end
+// pixel that is not transparent (0, 0 when all are). A channel c of a pixel of alpha a becomes
+// (c × a + 127) / 255, worked out without dividing as (t + 1 + (t >> 8)) >> 8 with t = c × a + 127,
+// exact for every t below 65535; alpha stays.
+void premultiplyRow(const uint32_t* src, uint32_t* dst, int w, bool convert, int32_t& first, int32_t& end) {
+  const auto times = [](uint32_t c, uint32_t a) {
+    const uint32_t t = c * a + 127;
+    return (t + 1 + (t >> 8)) >> 8;
+  };
+  int x = 0, from = w, to = 0;
+#ifdef __SSE2__
+  // Four pixels at a time, each channel a 16-bit word: t fits one.
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+  const __m128i alphas = _mm_set1_epi32(int(0xFF000000u));
+  const auto part = [&](__m128i c) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, a), half);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; x + 4 <= w; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    // Bit k set: pixel x + k shows.
+    const int shows = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, alphas), zero))) & 0xF;
+    if (shows) {
+      from = std::min(from, x + __builtin_ctz(unsigned(shows)));
+      to = x + 32 - __builtin_clz(unsigned(shows));
+    }
+    __m128i out = v;
+    if (convert) {
+      const __m128i channels = _mm_packus_epi16(part(_mm_unpacklo_epi8(v, zero)), part(_mm_unpackhi_epi8(v, zero)));
+      out = _mm_or_si128(_mm_andnot_si128(alphas, channels), _mm_and_si128(v, alphas));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+  }
+#endif
+  for (; x < w; ++x) {
+    const uint32_t v = src[x], a = v >> 24;
+    if (a) {
+      from = std::min(from, x);
+      to = x + 1;
+    }
+    dst[x] = !convert || a == 255 ? v
+                                  : (a << 24) | (times((v >> 16) & 0xFF, a) << 16) | (times((v >> 8) & 0xFF, a) << 8) |
+                                        times(v & 0xFF, a);
+  }
+  first = from < to ? from : 0;
+  end = to;
 }
 
 Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
@@ -48,26 +100,7 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   for (int y = 0; y < b.height() && !b.opaque(); ++y) {
     const uint32_t* src = b.pixels() + size_t(y) * b.pitchPixels();
     uint32_t* dst = const_cast<uint32_t*>(pm->pixels) + size_t(y) * pm->pitch;
-    int first = b.width(), end = 0;
-    for (int x = 0; x < b.width(); ++x) {
-      const uint32_t v = src[x], a = v >> 24;
-      if (a) {
-        first = std::min(first, x);
-        end = x + 1;
-      }
-      if (a == 255 || !convert) {
-        dst[x] = v;
-        continue;
-      }
-      // (c × a + 127) / 255 without dividing: exact for every c × a + 127 below 65535.
-      const auto times = [a](uint32_t c) {
-        const uint32_t t = c * a + 127;
-        return (t + 1 + (t >> 8)) >> 8;
-      };
-      dst[x] = (a << 24) | (times((v >> 16) & 0xFF) << 16) | (times((v >> 8) & 0xFF) << 8) | times(v & 0xFF);
-    }
-    pm->rowSpans[2 * size_t(y)] = first < end ? first : 0;
-    pm->rowSpans[2 * size_t(y) + 1] = end;
+    premultiplyRow(src, dst, b.width(), convert, pm->rowSpans[2 * size_t(y)], pm->rowSpans[2 * size_t(y) + 1]);
   }
   if (inPlace) b.markPremultipliedInPlace();
   b.backendTexture = pm;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/painter_cpu.h"
+#include "engine/painter_cpu_picture.h"
 #include "engine/painter_cpu_rows.h"
 
 namespace kx {
@@ -230,6 +231,38 @@ TEST(CpuPainterDrawnOnly, DrawsAsAPictureWithACopy) {
     drawnOnly->changed();
     EXPECT_TRUE(same(*frameOf(first, *drawnOnly), *frameOf(reference, *other)));
   }
+}
+
+// A picture is premultiplied once for the painter: every channel c of a pixel of alpha a becomes
+// c × a / 255 rounded, alpha stays, and each row keeps the span of its pixels that show. Rows with
+// transparent borders of every width, none at all, and a width that is no whole number of groups.
+TEST(CpuPainterPicture, PremultipliesEveryChannelAndFindsEachRowsVisibleSpan) {
+  constexpr int w = 259, h = 256;
+  const BitmapPtr pic = Bitmap::create(w, h);
+  const auto shows = [](int x, int y) { return x >= y % 37 && x < w - y % 11; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pic->pixels()[size_t(y) * pic->pitchPixels() + x] =
+          packArgb(shows(x, y) ? uint8_t(y) : 0, uint8_t(x), uint8_t(255 - x), uint8_t(x * 7));
+  pic->changed();
+  CpuPainter painter(1);
+  painter.prepare(*pic);
+  const auto* pm = static_cast<const CpuPainter::Picture*>(pic->backendTexture.get());
+  ASSERT_TRUE(pm);
+  int wrong = 0, wrongSpans = 0;
+  for (int y = 0; y < h; ++y) {
+    int first = w, end = 0;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = pic->pixel(x, y), a = v >> 24;
+      if (a) first = std::min(first, x), end = x + 1;
+      uint32_t want = v & 0xFF000000u;
+      for (int k = 0; k < 24; k += 8) want |= (((v >> k) & 0xFF) * a + 127) / 255 << k;
+      wrong += pm->pixels[size_t(y) * pm->pitch + x] != want;
+    }
+    wrongSpans += pm->rowSpans[2 * size_t(y)] != (first < end ? first : 0) || pm->rowSpans[2 * size_t(y) + 1] != end;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrongSpans, 0);
 }
 
 // A resampled draw serves only the same place, scale and fraction of a pixel: moved by a fraction,
