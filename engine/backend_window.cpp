@@ -20,12 +20,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "engine/backend.h"
+#include "engine/device.h"
 #include "engine/gamepad.h"
 #include "engine/engine.h"
 #include "engine/letterbox.h"
@@ -85,6 +87,35 @@ bool mayHaveGpu() {
   return std::filesystem::exists("/dev/nvidia0", ec);
 }
 
+// Xlib reads the locale's whole Compose file (some 5 700 lines, a character at a time: 10 to 25 ms
+// of every start here) each time an input method opens, as one does when SDL's video starts, unless
+// it may keep what it made of it in a cache folder: XCOMPOSECACHE's, else a ~/.compose-cache that
+// few users have (and none for root). Unless the user names one, the game offers its own while its
+// video starts. Offered as the window's backend is made, before any thread runs: adding to the
+// environment may move it, under a thread reading it.
+#ifdef __linux__
+class ComposeCacheOffer {
+ public:
+  ComposeCacheOffer() {
+    if (std::getenv("XCOMPOSECACHE")) return;
+    const std::string folder = composeCacheFolder();
+    offered_ = !folder.empty() && setenv("XCOMPOSECACHE", folder.c_str(), 1) == 0;
+  }
+  // Once the video has started: the programs the game starts (a browser) keep to their own.
+  void withdraw() {
+    if (offered_) unsetenv("XCOMPOSECACHE");
+    offered_ = false;
+  }
+
+ private:
+  bool offered_ = false;
+};
+#else
+struct ComposeCacheOffer {
+  void withdraw() {}
+};
+#endif
+
 class WindowBackend : public Backend {
  public:
   ~WindowBackend() override {
@@ -114,7 +145,9 @@ class WindowBackend : public Backend {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut at 31 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    composeCache_.withdraw();
+    if (!videoStarted) {
       diag(std::string("Cannot start the video system: ") + SDL_GetError());
       return false;
     }
@@ -640,6 +673,7 @@ class WindowBackend : public Backend {
   std::vector<SDL_Rect> changedRects_;
   std::thread surfaceWarming_;
   std::FILE* frameLog_ = nullptr;
+  ComposeCacheOffer composeCache_;
   double visibleW_ = 720, visibleH_ = 1280;
   Uint64 start_ = 0;
   double nextFrame_ = 0;

@@ -138,6 +138,19 @@ uint64_t clockSeed() {
 
 }  // namespace
 
+std::string composeCacheFolder() {
+  std::string base = envValue("XDG_CACHE_HOME");
+  if (base.empty() || base[0] != '/') {
+    const std::string home = envValue("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    base = withSlash(home) + ".cache";
+  }
+  const std::string dir = withSlash(base) + appFolder + "/compose";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return !ec && fs::is_directory(dir, ec) ? withSlash(dir) : std::string();
+}
+
 bool isOpenableUrl(const std::string& url) {
   if (url.size() > 8192) return false;
   std::string scheme;

@@ -87,4 +87,9 @@ class Device {
 // True for an absolute http or https address with a host and no spaces or control characters.
 bool isOpenableUrl(const std::string& url);
 
+// The game's folder in the user's cache for what Xlib works out of the keyboard's compose
+// sequences ("korvalux/compose/" in XDG_CACHE_HOME when that is an absolute path, else in
+// HOME's .cache), made if need be; empty where there is none or it cannot be made.
+std::string composeCacheFolder();
+
 }  // namespace kx

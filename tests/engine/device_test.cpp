@@ -162,6 +162,29 @@ TEST(DeviceDocuments, TheSystemFolderFollowsXdgAndIgnoresAnEmptyXdgValue) {
   EXPECT_TRUE(fs::is_directory(scratch / "home/.local/share/korvalux"));
 }
 
+// The cache folder Xlib is offered for the compose sequences: XDG's when absolute, else HOME's
+// .cache, else none; nor is there one where it cannot be made.
+TEST(DeviceCache, TheComposeCacheFolderFollowsXdgThenHome) {
+  ScratchFolder scratch;
+  std::ofstream(scratch / "plain-file") << "x";
+  const struct {
+    std::optional<std::string> xdg, home;
+    std::string want;
+  } cases[] = {
+      {scratch / "xdg", scratch / "home", scratch / "xdg/korvalux/compose/"},
+      {"relative/cache", scratch / "home", scratch / "home/.cache/korvalux/compose/"},
+      {std::nullopt, scratch / "home", scratch / "home/.cache/korvalux/compose/"},
+      {std::nullopt, std::nullopt, ""},
+      {std::nullopt, scratch / "plain-file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xdg.value_or("(no XDG_CACHE_HOME)") + ", " + c.home.value_or("(no HOME)"));
+    ScopedEnv xdg("XDG_CACHE_HOME", c.xdg), home("HOME", c.home);
+    EXPECT_EQ(composeCacheFolder(), c.want);
+    if (!c.want.empty()) EXPECT_TRUE(fs::is_directory(c.want));
+  }
+}
+
 // [SECTION] Language
 
 TEST(DeviceLanguage, EnvironmentIsReadInGettextOrder) {
