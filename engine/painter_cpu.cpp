@@ -78,6 +78,12 @@ void premultiplyRow(const uint32_t* src, uint32_t* dst, int w, bool convert, int
   end = to;
 }
 
+// The pitch of a copy of rows w pixels wide. Rows a multiple of 256 bytes apart in memory (a sheet
+// 512 pixels wide: 2 KiB) fall into a few of the first-level cache's sets, and a picture turned
+// near a right angle, whose every pixel reads rows of its own, then loses them to one another
+// (the title's falling bricks: 5 to 10 % slower); a cache line more spreads them over all sets.
+int spreadPitch(int w) { return w % 64 == 0 ? w + 16 : w; }
+
 Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
   if (b.backendOwner == owner && b.backendVersion == b.version() && b.backendTexture)
     return *static_cast<Premultiplied*>(b.backendTexture.get());
@@ -90,8 +96,8 @@ Premultiplied& premultipliedOf(const Bitmap& b, const void* owner) {
     pm->pixels = b.pixels();
     pm->pitch = b.pitchPixels();
   } else {
-    pm->pitch = b.width();
-    pm->copy.resize(size_t(b.width()) * b.height());
+    pm->pitch = spreadPitch(b.width());
+    pm->copy.resize(size_t(pm->pitch) * b.height());
     pm->pixels = pm->copy.data();
   }
   if (b.opaque())

@@ -116,6 +116,18 @@ BitmapPtr lightPicture(int w, int h) {
   return b;
 }
 
+// The picture at the left of a sheet 64 pixels wide, the rest white: nothing beyond a draw's
+// source rectangle may show, and the painter's copy of a sheet this wide has rows longer than its
+// pixels.
+BitmapPtr inWiderSheet(const Bitmap& pic) {
+  auto sheet = Bitmap::create(64, pic.height());
+  for (int y = 0; y < pic.height(); ++y)
+    for (int x = 0; x < sheet->width(); ++x)
+      sheet->pixels()[size_t(y) * sheet->pitchPixels() + x] = x < pic.width() ? pic.pixel(x, y) : 0xFFFFFFFFu;
+  sheet->changed();
+  return sheet;
+}
+
 class CpuPainterReference : public ::testing::TestWithParam<Case> {};
 
 // Every pixel against the reference; off-by-more-than-4 pixels and the mean bias are reported.
@@ -150,7 +162,7 @@ void expectMatchesReference(const Case& c, const Bitmap& background, const Bitma
 TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
   const Case& c = GetParam();
   const BitmapPtr background = noisePicture(kW, kH, 1, true);
-  const BitmapPtr pic = c.smooth ? lightPicture(48, 40) : noisePicture(48, 40, 2, c.opaque);
+  const BitmapPtr pic = inWiderSheet(*(c.smooth ? lightPicture(48, 40) : noisePicture(48, 40, 2, c.opaque)));
 
   for (const RowKernels& kernels : supportedRowKernels()) {
     CpuPainter painter(2, &kernels);
