@@ -97,7 +97,9 @@ bool mayHaveGpu() {
 class ComposeCacheOffer {
  public:
   ComposeCacheOffer() {
-    if (std::getenv("XCOMPOSECACHE")) return;
+    // Only X11 opens an input method of Xlib's.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (std::getenv("XCOMPOSECACHE") || (driver && *driver && std::string(driver) != "x11")) return;
     const std::string folder = composeCacheFolder();
     offered_ = !folder.empty() && setenv("XCOMPOSECACHE", folder.c_str(), 1) == 0;
   }

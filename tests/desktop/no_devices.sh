@@ -7,6 +7,9 @@ set -u
 game=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Nothing of the game's goes into the home of whoever runs the tests.
+export HOME="$scratch/home"
+unset XDG_CACHE_HOME
 fail() { echo "FAIL: $*"; exit 1; }
 
 # No display: X11 asked for, no DISPLAY to reach it by.
