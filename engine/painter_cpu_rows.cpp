@@ -657,6 +657,11 @@ struct AcrossLines {
   struct Span {
     int iy = -1, iy1 = -1, xs = 0, xe = 0, foundXs = 0, foundXe = 0;
   } span;
+  // A new draw: nothing sampled or found yet is its.
+  void forget() {
+    iy = iy1 = -1;
+    span = {};
+  }
 #ifdef __AVX2__
   // For a picture magnified several times downwards, the top line's channels and the bottom one's
   // differences from them (times 2⁷), as 16-bit words by groups of eight pixels, made once for all
@@ -1011,8 +1016,7 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
     return y0 < y1 && c.x0 < c.x1 ? uint64_t(y1 - y0) * uint64_t(c.x1 - c.x0) : 0;
   }
   thread_local AcrossLines lines;
-  lines.iy = lines.iy1 = -1;
-  lines.span = {};
+  lines.forget();
   for (int y = y0; y < y1; ++y) {
     int xs = c.x0, xe = c.x1;
     if (!c.straight && !turnedSpan(c, y, xs, xe)) continue;
