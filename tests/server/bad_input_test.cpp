@@ -141,22 +141,33 @@ class HeldConnections : public BadInput {
 };
 
 TEST_F(HeldConnections, PastTheCapAreClosed) {
+  // Nine from the same address: one of them is closed without an answer. Which one is up to the
+  // server: its threads take connections side by side, so the last to arrive may be counted before
+  // one that came earlier.
   std::vector<std::unique_ptr<Connection>> held;
-  for (int i = 0; i < 8; ++i) held.push_back(std::make_unique<Connection>(server.port()));
-  // The ninth from the same address is closed without an answer. The server takes connections in
-  // its own time: until it has taken all eight held ones, a ninth may still find a free place, so
-  // ask again (briefly) until the cap shows.
-  int ninth = -1;
-  for (const auto until = std::chrono::steady_clock::now() + 3s; ninth != 0 && std::chrono::steady_clock::now() < until;) {
-    ninth = post(server.port(), "action=getbestplayers").status;
-    if (ninth != 0) std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(ninth, 0);
+  for (int i = 0; i < 9; ++i) held.push_back(std::make_unique<Connection>(server.port()));
+  std::vector<bool> closed(held.size(), false);
+  int closedCount = 0;
+  const auto sweep = [&] {
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (!closed[i] && held[i]->closedByPeer(10ms)) {
+        closed[i] = true;
+        ++closedCount;
+      }
+    }
+  };
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  do sweep();
+  while (closedCount == 0 && std::chrono::steady_clock::now() < until);
+  sweep();  // a second one closed would show here
+  EXPECT_EQ(closedCount, 1);
+  // The eight left are all counted now, so a tenth is closed too.
+  EXPECT_EQ(post(server.port(), "action=getbestplayers").status, 0);
   held.clear();
   // The server notices the closed connections on its next poll.
-  const auto until = std::chrono::steady_clock::now() + 3s;
+  const auto healthyBy = std::chrono::steady_clock::now() + 3s;
   int status = 0;
-  while (status != 200 && std::chrono::steady_clock::now() < until) {
+  while (status != 200 && std::chrono::steady_clock::now() < healthyBy) {
     status = roundTrip(server.port(), getRequest("/healthz")).status;
     if (status != 200) std::this_thread::sleep_for(20ms);
   }
