@@ -7,7 +7,8 @@
 // picture (each source pixel times a factor, then a saturating add), the least any blending
 // painter must do per pixel; beside them, a picture over the frame in normal blending (unsampled),
 // the least a layer of the commonest kind costs. All are built for the machine's best instruction
-// set.
+// set. Last, the busiest frame shown in windows of other sizes: stretched by the painter, beside
+// SDL's own bilinear stretch.
 //
 //   kx_painter_layers_bench [frames]      run under `taskset -c 0,1` for the two-core figures
 #include <immintrin.h>
@@ -23,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "engine/painter_cpu.h"
 #include "engine/painter_cpu_rows.h"
@@ -261,6 +264,33 @@ void row(const char* scene, const Timing& t, const Floor& f) {
               poolThreadsPerLayer / f.tintedMs, t.worstMs, t.resampledMB);
 }
 
+// [SECTION] A frame shown scaled
+
+// A whole frame stretched over a window's pixels, as a window at another size than the frame's
+// shows it: by the painter, and by SDL's bilinear stretch (what the window did before), the median
+// of `repeats` in ms.
+void stretchRow(CpuPainter& painter, int w, int h, int repeats, const char* display) {
+  std::vector<uint32_t> window(size_t(w) * h);
+  const std::vector<CpuPainter::Rect> whole{{0, 0, painter.frameWidth(), painter.frameHeight()}};
+  std::vector<CpuPainter::Rect> shown;
+  std::vector<double> ours, theirs;
+  const Bitmap& f = *painter.frame();
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f.pixels()), f.width(), f.height(), 32,
+                                                        f.pitchPixels() * 4, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(window.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+  for (int r = 0; r < repeats; ++r) {
+    double t0 = threadMs();
+    painter.stretchFrame(window.data(), w, w, h, whole, shown);
+    ours.push_back(threadMs() - t0);
+    t0 = threadMs();
+    if (src && dst) SDL_SoftStretchLinear(src, nullptr, dst, nullptr);
+    theirs.push_back(threadMs() - t0);
+  }
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(dst);
+  std::printf("%-22s %5d x %-5d %9.3f %9.3f\n", display, w, h, median(ours), median(theirs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,5 +334,13 @@ int main(int argc, char** argv) {
               "over the frame's;\n1thr ms: the one-thread painter's CPU time a frame; /floor: the painter's ms per layer over the tinted-add floor's (pool: times the "
               "threads that painted the frame, so 1.0 means each was at the floor; light frames are painted on one); worst: the pool's slowest frame, ms;\nkept MB: the "
               "resampled draws and flattened runs of draws the painter keeps for reuse\n");
+
+  // The busiest frame, last painted by the one-thread painter, shown in the window a display of
+  // each height opens by default (nine tenths of its height).
+  std::printf("\n%-22s %13s %9s %9s\n", "the frame shown scaled", "window", "ours ms", "SDL ms");
+  stretchRow(one, 547, 972, 40, "1080-line display");
+  stretchRow(one, 810, 1440, 40, "1600-line display");
+  stretchRow(one, 1094, 1944, 40, "2160-line display");
+  std::printf("whole frames stretched, one thread, medians of 40 (thread CPU time)\n");
   return 0;
 }

@@ -563,8 +563,8 @@ class WindowBackend : public Backend {
   }
 
   // The CPU painter's frame in the window surface. At the content's own size the frame was painted
-  // there already, and only what the painter repainted since the last frame is sent to the screen;
-  // scaled, the whole frame is stretched (bilinear when the formats allow) and sent.
+  // there already; scaled, it is stretched there (bilinear where the layouts agree). Either way only
+  // what the painter repainted since the last frame is sent to the screen.
   void presentToSurface() {
     if (surfaceWarming_.joinable()) surfaceWarming_.join();
     const Bitmap* f = cpuPainter_ ? cpuPainter_->frame() : nullptr;
@@ -613,26 +613,41 @@ class WindowBackend : public Backend {
         changedRects_.push_back(SDL_Rect{x0 + ox, y0 + oy, x1 - x0, y1 - y0});
       }
       SDL_UnlockSurface(s);
-      if (wholeSurface_) SDL_UpdateWindowSurface(window_);
-      else if (!changedRects_.empty())
-        SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(), int(changedRects_.size()));
-      wholeSurface_ = false;
+      sendChanged();
+      return;
+    }
+    const SDL_Rect dst = frameRect(s, dw, dh);
+    if (sameLayout(s) && dst.w > 0 && dst.h > 0) {
+      // Stretched in place, on the window rows that show what changed.
+      if (wholeFrame) damage_.assign(1, CpuPainter::Rect{0, 0, dw, dh});
+      cpuPainter_->stretchFrame(
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(dst.y) * s->pitch + size_t(dst.x) * 4),
+          s->pitch / 4, dst.w, dst.h, damage_, stretchedRows_);
+      SDL_UnlockSurface(s);
+      changedRects_.clear();
+      for (const CpuPainter::Rect& r : stretchedRows_)
+        changedRects_.push_back(SDL_Rect{dst.x + r.x0, dst.y + r.y0, r.x1 - r.x0, r.y1 - r.y0});
+      sendChanged();
       return;
     }
     SDL_UnlockSurface(s);
-    // The frame is opaque, so its pixels may be read as the surface's alpha-less format.
-    const bool same = sameLayout(s);
+    // Other layouts: SDL converts while it scales (the frame is opaque, so its alpha changes nothing).
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(f->pixels()), f->width(), f->height(),
-                                                          32, f->pitchPixels() * 4,
-                                                          same ? s->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888));
+                                                          32, f->pitchPixels() * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!src) return;
-    SDL_Rect dst = frameRect(s, f->width(), f->height());
-    if (!same || SDL_SoftStretchLinear(src, nullptr, s, &dst) != 0) {
-      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-      SDL_BlitScaled(src, nullptr, s, &dst);
-    }
+    SDL_Rect to = dst;
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(src, nullptr, s, &to);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);
+    wholeSurface_ = false;
+  }
+
+  // The changed rectangles of the window surface to the screen (all of a surface new or cleared).
+  void sendChanged() {
+    if (wholeSurface_) SDL_UpdateWindowSurface(window_);
+    else if (!changedRects_.empty())
+      SDL_UpdateWindowSurfaceRects(window_, changedRects_.data(), int(changedRects_.size()));
     wholeSurface_ = false;
   }
 
@@ -673,6 +688,7 @@ class WindowBackend : public Backend {
   bool wholeSurface_ = true;
   std::vector<CpuPainter::Rect> damage_;
   std::vector<SDL_Rect> changedRects_;
+  std::vector<CpuPainter::Rect> stretchedRows_;
   std::thread surfaceWarming_;
   std::FILE* frameLog_ = nullptr;
   ComposeCacheOffer composeCache_;

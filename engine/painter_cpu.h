@@ -6,7 +6,8 @@
 // opaque draws cover is not painted below them (painter_cpu_damage.cpp); draws that come back
 // unchanged reuse their sampling (painter_cpu_reuse.cpp), and long runs of small ones are painted
 // as one picture (painter_cpu_flatten.cpp); the pixel work is in painter_cpu_rows.cpp, built for
-// several instruction sets.
+// several instruction sets. A frame shown scaled is stretched by the same kernels
+// (painter_cpu_stretch.cpp).
 #pragma once
 
 #include <atomic>
@@ -73,6 +74,12 @@ class CpuPainter : public Painter {
   bool takeDamage(std::vector<Rect>& rects);
   // The next frame is painted whole, whatever changed.
   void repaintAll() { frameRemade_ = true; }
+  // The finished frame stretched bilinearly over w × h pixels at `out` (rows pitchPixels apart, the
+  // frame's own layout), as a window shows it scaled: the whole rows of them that read a pixel of
+  // one of the frame's rectangles `changed`, which go into `shown` (disjoint, top to bottom). Each
+  // pixel comes out as in a stretch of the whole frame.
+  void stretchFrame(uint32_t* out, int pitchPixels, int w, int h, const std::vector<Rect>& changed,
+                    std::vector<Rect>& shown);
 
   // Draws that come back the same frame after frame are resampled once (see useResampled), in at
   // most this many bytes; only draws of at least this many pixels.
@@ -188,6 +195,11 @@ class CpuPainter : public Painter {
   std::vector<std::vector<BandEntry>> bands_;
   bool stop_ = false;
   double aloneMs_ = 0;  // the last frame's painting on one thread
+  // stretchFrame's spans of the frame's rows (all of each row), its rows to stretch, and its view
+  // of the window's pixels.
+  std::vector<int32_t> stretchSpans_;
+  std::vector<Rect> stretchRows_;
+  BitmapPtr stretchTarget_;
   int paintedOn_ = 1;
 };
 
