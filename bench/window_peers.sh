@@ -7,6 +7,7 @@
 # than 40 ms). Prints one table.
 #
 #   bench/window_peers.sh [BUILD_DIR] [SECONDS]      (defaults: build/perf, 20; play runs 3 × SECONDS)
+#   KX_BENCH_SCREEN=1920x1080 bench/window_peers.sh   a common desktop's screen: our window is scaled
 #
 # Our first frame is the first one shown (KORVALUX_FRAME_LOG); a peer's is the moment its window is
 # mapped, which is before it has drawn anything, so the peers' figure is a lower bound. The peers
@@ -99,10 +100,10 @@ run() {
   case "$moment" in
     play | play-minfx)
       if [ "$label" = korvalux ]; then
-        # NEW GAME, then START in the difficulty window (content units = window pixels here).
-        xdotool mousemove --window "$win" 360 560 click 1
+        # NEW GAME, then START in the difficulty window.
+        click_content "$win" 360 560
         sleep 1.2
-        xdotool mousemove --window "$win" 470 925 click 1
+        click_content "$win" 470 925
         sleep 4
       elif [ "$label" = quadrapassel ]; then
         # Its start button, bottom right of the window (at 492, 536 of its 595 × 611): GTK takes no
@@ -134,7 +135,7 @@ run() {
   kill "$app_pid" 2> /dev/null || true
   wait "$app_pid" 2> /dev/null || true
   app_pid=
-  rm -rf "$work/home"
+  rm -rf "${work:?}/home"
   local frames="-"
   first="-"
   if [ -s "$log" ]; then

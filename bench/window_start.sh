@@ -32,7 +32,7 @@ work_prefix=kx-window-start
 export SDL_VIDEODRIVER=x11 KORVALUX_SERVER=http://127.0.0.1:9
 
 fresh_home() {
-  rm -rf "$work/home" "$work/frames.log"
+  rm -rf "${work:?}/home" "$work/frames.log"
   mkdir -p "$work/home"
 }
 
@@ -83,10 +83,10 @@ memory() {
   sleep 3.5
   local title play over
   title=$(peak_mb)
-  # NEW GAME, then START in the difficulty window (content units = window pixels here).
-  xdotool mousemove --window "$win" 360 560 click 1
+  # NEW GAME, then START in the difficulty window.
+  click_content "$win" 360 560
   sleep 1.2
-  xdotool mousemove --window "$win" 470 925 click 1
+  click_content "$win" 470 925
   sleep 3
   xdotool windowfocus "$win" 2> /dev/null || true
   for _ in 1 2; do
