@@ -291,7 +291,7 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
         continue;
       }
       Color c = fillAt(i);
-      if (dist > -0.5) c.a *= float(std::min(0.5 - dist, 1.0));
+      if (dist > -0.5) c.a *= float(0.5 - dist);
       row[i] = packed(c);
     }
   }
