@@ -2,6 +2,7 @@
 // Two backends: the SDL window and a headless one for tests and the sim.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,8 +53,18 @@ class Backend {
   virtual Painter* painter() = 0;
   // Whether every frame is drawn (the window) or only when a picture is asked for (headless).
   virtual bool drawsEveryFrame() const = 0;
-  // Called just before a frame is painted: a window may point the painter at its surface.
-  virtual void aboutToPaint() {}
+  // The frame to paint: its size in pixels and its pixels per content unit. By default the visible
+  // area at the content's own size; a window shown smaller than that may ask for a frame of the
+  // size it is shown at, so that nothing is painted only to be scaled down.
+  struct FrameSize {
+    int width = 0, height = 0;
+    double scale = 1;
+  };
+  virtual FrameSize frameSize() const {
+    return {int(std::ceil(visibleWidth())), int(std::ceil(visibleHeight())), 1};
+  }
+  // Called just before that frame is painted: a window may point the painter at its surface.
+  virtual void aboutToPaint(const FrameSize& frame) { (void)frame; }
   // Shows the painter's finished frame.
   virtual void present() = 0;
   // Waits for (or, headless, advances the clock to) the next frame.

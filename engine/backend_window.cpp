@@ -525,16 +525,36 @@ class WindowBackend : public Backend {
     return fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888;
   }
 
-  // Where the letterbox puts a frame of w × h in the window surface.
+  // Where the letterbox puts a frame of w × h pixels (painted at frameScale_) in the window surface.
   SDL_Rect frameRect(const SDL_Surface* s, int w, int h) const {
     const Letterbox lb = currentLetterbox();
     const int ox = int(lb.originX), oy = int(lb.originY);
-    return {ox, oy, std::min(s->w - ox, int(std::lround(w * lb.scale))),
-            std::min(s->h - oy, int(std::lround(h * lb.scale)))};
+    const double k = lb.scale / frameScale_;
+    return {ox, oy, std::min(s->w - ox, int(std::lround(w * k))), std::min(s->h - oy, int(std::lround(h * k)))};
   }
 
-  // Where in the window surface a frame shown at the content's own size lies (origin ox, oy), or
-  // false when it is shown scaled or the surface's pixels are laid out otherwise.
+  // Shown smaller than the content, the CPU painter's frame is painted at the size it is shown at,
+  // straight into the window surface: at the content's own size it would cost more to paint, and
+  // then a stretch. (A GPU renderer scales the content's frame for nothing.)
+  FrameSize frameSize() const override {
+    FrameSize f = Backend::frameSize();
+    if (renderer_ || !cpuPainter_) return f;
+    const Letterbox lb = currentLetterbox();
+    if (!(lb.scale > 0) || lb.scale >= 1) return f;  // (no pixels at all while minimised)
+    int ow = 0, oh = 0;
+    outputSize(ow, oh);
+    // The visible area at that scale, within the window (a millionth spared for rounding).
+    const auto pixels = [&](double units, int room) {
+      return std::clamp(int(std::ceil(units * lb.scale - 1e-6)), 1, std::max(1, room));
+    };
+    f.width = pixels(visibleW_, ow - int(lb.originX));
+    f.height = pixels(visibleH_, oh - int(lb.originY));
+    f.scale = lb.scale;
+    return f;
+  }
+
+  // Where in the window surface a frame shown pixel for pixel lies (origin ox, oy), or false when it
+  // is shown scaled or the surface's pixels are laid out otherwise.
   bool frameAtOwnSize(const SDL_Surface* s, int w, int h, int& ox, int& oy) const {
     const SDL_Rect r = frameRect(s, w, h);
     ox = r.x;
@@ -542,16 +562,16 @@ class WindowBackend : public Backend {
     return sameLayout(s) && ox >= 0 && oy >= 0 && r.w == w && r.h == h;
   }
 
-  // Without a renderer, a frame shown at the content's own size is painted straight into the
-  // window surface: nothing is copied when it is shown.
-  void aboutToPaint() override {
+  // Without a renderer, a frame shown pixel for pixel is painted straight into the window surface:
+  // nothing is copied when it is shown.
+  void aboutToPaint(const FrameSize& frame) override {
+    frameScale_ = frame.scale;
     if (renderer_ || !cpuPainter_) return;
     // It writes the pages the painter is about to.
     if (surfaceWarming_.joinable()) surfaceWarming_.join();
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     int ox = 0, oy = 0;
-    const int w = int(std::ceil(visibleW_)), h = int(std::ceil(visibleH_));
-    if (s && s->pixels && !SDL_MUSTLOCK(s) && frameAtOwnSize(s, w, h, ox, oy)) {
+    if (s && s->pixels && !SDL_MUSTLOCK(s) && frameAtOwnSize(s, frame.width, frame.height, ox, oy)) {
       paintedSurface_ = s;
       cpuPainter_->paintInto(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(oy) * s->pitch +
                                                          size_t(ox) * 4),
@@ -562,7 +582,7 @@ class WindowBackend : public Backend {
     }
   }
 
-  // The CPU painter's frame in the window surface. At the content's own size the frame was painted
+  // The CPU painter's frame in the window surface. Shown pixel for pixel, the frame was painted
   // there already; scaled, it is stretched there (bilinear where the layouts agree). Either way only
   // what the painter repainted since the last frame is sent to the screen.
   void presentToSurface() {
@@ -693,6 +713,7 @@ class WindowBackend : public Backend {
   std::FILE* frameLog_ = nullptr;
   ComposeCacheOffer composeCache_;
   double visibleW_ = 720, visibleH_ = 1280;
+  double frameScale_ = 1;  // frame pixels per content unit of the frame being painted or shown
   Uint64 start_ = 0;
   double nextFrame_ = 0;
   bool mouseDown_ = false;

@@ -346,10 +346,10 @@ void Engine::run() {
 void Engine::render() {
   Painter* p = backend_->painter();
   if (!p) return;
-  const int w = int(std::ceil(visibleWidth())), h = int(std::ceil(visibleHeight()));
-  backend_->aboutToPaint();
-  p->beginFrame(w, h);
-  lastStats_ = renderTree(*p, *stage_, w, h);
+  const Backend::FrameSize f = backend_->frameSize();
+  backend_->aboutToPaint(f);
+  p->beginFrame(f.width, f.height, f.scale);
+  lastStats_ = renderTree(*p, *stage_, f.width, f.height, f.scale);
   p->endFrame();
 }
 

@@ -22,8 +22,9 @@ struct DrawQuad {
 class Painter {
  public:
   virtual ~Painter() = default;
-  // Starts a frame of w × h pixels, cleared to opaque black.
-  virtual void beginFrame(int w, int h) = 0;
+  // Starts a frame of w × h pixels, cleared to opaque black, at `scale` frame pixels per content
+  // unit (less than 1 in a window shown smaller than the content).
+  virtual void beginFrame(int w, int h, double scale = 1) = 0;
   // Limits drawing to a rectangle of frame pixels; nullptr lifts the limit.
   virtual void setClip(const Bounds* clip) = 0;
   virtual void draw(const DrawQuad& quad) = 0;

@@ -144,8 +144,9 @@ CpuPainter::~CpuPainter() {
   for (auto& t : workers_) t.join();
 }
 
-void CpuPainter::beginFrame(int w, int h) {
+void CpuPainter::beginFrame(int w, int h, double scale) {
   ++frameNo_;
+  partEdges_ = scale != 1;
   glowsUsed_ = 0;
   dropStaleResampled();
   const bool frameFits = frame_ && w == w_ && h == h_ &&
@@ -182,6 +183,46 @@ void CpuPainter::setClip(const Bounds* clip) {
   clipY0_ = std::clamp(int(std::ceil(clip->yMin - 0.5)), 0, h_);
   clipX1_ = std::clamp(int(std::ceil(clip->xMax - 0.5)), clipX0_, w_);
   clipY1_ = std::clamp(int(std::ceil(clip->yMax - 0.5)), clipY0_, h_);
+}
+
+namespace {
+
+// The pixels [first, end) that the span [lo, hi) reaches, and the one or two of them at its ends that
+// it covers only in part (-1: none), with those parts (0..256). False when it covers none.
+bool partPixels(double lo, double hi, int& first, int& end, int& pixel0, uint32_t& part0, int& pixel1,
+                uint32_t& part1) {
+  const auto part = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 256)); };
+  first = int(std::floor(lo));
+  end = int(std::ceil(hi));
+  pixel0 = pixel1 = -1;
+  part0 = part1 = 256;
+  if (end - first == 1) {
+    part0 = part(hi - lo);
+  } else {
+    part0 = part(first + 1 - lo);
+    part1 = part(hi - (end - 1));
+  }
+  if (part1 == 0) --end;
+  else if (part1 < 256) pixel1 = end - 1;
+  if (part0 == 0) ++first;
+  else if (part0 < 256) pixel0 = first;
+  return first < end;
+}
+
+}  // namespace
+
+// In a frame scaled from content units a solid box's edges fall anywhere between pixels; each edge
+// pixel gets the part of the colour that the box covers there (snapped to whole pixels, a line two
+// units wide would come out one pixel wide or two by where it falls).
+bool CpuPainter::coverInPart(Command& c, const Bounds& box) {
+  const double x0 = std::max(box.xMin, double(clipX0_)), x1 = std::min(box.xMax, double(clipX1_));
+  const double y0 = std::max(box.yMin, double(clipY0_)), y1 = std::min(box.yMax, double(clipY1_));
+  if (!(x0 < x1 && y0 < y1)) return false;
+  if (!partPixels(x0, x1, c.x0, c.x1, c.partCol0, c.partX0, c.partCol1, c.partX1) ||
+      !partPixels(y0, y1, c.y0, c.y1, c.partRow0, c.partY0, c.partRow1, c.partY1))
+    return false;
+  if (c.hasParts()) c.opaque = false;
+  return true;
 }
 
 void CpuPainter::draw(const DrawQuad& q) {
@@ -253,7 +294,9 @@ void CpuPainter::draw(const DrawQuad& q) {
   }
   c.straight = c.b == 0 && c.c == 0;
   bool unserved = false;
-  if (c.straight) {
+  if (c.straight && !q.bitmap && partEdges_) {
+    if (!coverInPart(c, box)) return;
+  } else if (c.straight) {
     fitStraightBox(c);
     if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
     if (c.bilinear) unserved = useResampled(c, picture);

@@ -32,7 +32,7 @@ class CpuPainter : public Painter {
   explicit CpuPainter(int threads = 0, const RowKernels* kernels = nullptr);
   ~CpuPainter() override;
 
-  void beginFrame(int w, int h) override;
+  void beginFrame(int w, int h, double scale = 1) override;
   void setClip(const Bounds* clip) override;
   // The bitmap must live until endFrame().
   void draw(const DrawQuad& quad) override;
@@ -113,6 +113,7 @@ class CpuPainter : public Painter {
   void opaqueBoxesIn(const Rect& r, const Command* from, const Command* end);
   void cutCovered();
   bool turnedGlowInTwo(Command& c);
+  bool coverInPart(Command& c, const Bounds& box);
   void dropStaleResampled();
   void keepSpare(std::vector<uint32_t>&& pixels);
   std::vector<uint32_t> takeSpare(size_t pixels);
@@ -133,6 +134,7 @@ class CpuPainter : public Painter {
   bool haveFrame_ = false;
   bool frameRemade_ = true;  // the frame's bitmap is new (its pixels are not the last frame's)
   bool clearFirst_ = true;  // the frame still has to be cleared before the draws
+  bool partEdges_ = false;  // solid boxes cover their edge pixels in part (see coverInPart)
   // The last frame's draws; this frame's damage, with the draws clipped to each rectangle (none
   // when the whole frame is damaged: then all draws run); the damage not yet taken.
   std::vector<Command> previous_;

@@ -132,7 +132,10 @@ CpuPainter::Flattened* CpuPainter::flatten(size_t first, size_t end, uint64_t ke
     for (int y = c.y0; y < c.y1; ++y) {
       uint32_t* row = f->pixels.data() + size_t(y - f->y0) * f->w + (c.x0 - f->x0);
       const uint32_t* line = colours.data();
-      if (c.src && c.bilinear) {
+      if (!c.src && c.hasParts()) {
+        const uint32_t part = rowPart(c, y);
+        for (int x = c.x0; x < c.x1; ++x) colours[size_t(x - c.x0)] = partOf(c.solid, pixelPart(c, part, x));
+      } else if (c.src && c.bilinear) {
         line = sampled.data() + size_t(y - c.y0) * w;
       } else if (c.src) {
         // Texel for texel, the picture's column of pixel x is x plus a whole number.

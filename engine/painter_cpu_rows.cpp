@@ -386,21 +386,21 @@ void mixRows(const Command& c, const uint32_t* r0, const uint32_t* r1, uint32_t 
 }
 
 template <BlendMode Mode>
-void runRowSolid(const Command& c, uint32_t* row, int xs, int xe) {
+void runRowSolid(uint32_t solid, uint32_t* row, int xs, int xe) {
   // An opaque colour replaces what lies below (stored a group at a time: std::fill is a loop of
   // single pixels here).
-  const bool replaces = Mode == BlendMode::normal && c.solid >> 24 == 255;
+  const bool replaces = Mode == BlendMode::normal && solid >> 24 == 255;
   int x = xs;
 #ifdef __SSE2__
   x = groupLoops(x, [&](auto lanes, int x) {
     using V = typename decltype(lanes)::type;
-    const V s = splat32<V>(int(c.solid)), lo = loWords(s), hi = hiWords(s);
+    const V s = splat32<V>(int(solid)), lo = loWords(s), hi = hiWords(s);
     for (; x + int(sizeof(V) / 4) <= xe; x += int(sizeof(V) / 4))
       store(row + x, replaces ? s : blendWords<Mode>(load<V>(row + x), lo, hi));
     return x;
   });
 #endif
-  for (; x < xe; ++x) row[x] = replaces ? c.solid : blendPixel(Mode, row[x], c.solid);
+  for (; x < xe; ++x) row[x] = replaces ? solid : blendPixel(Mode, row[x], solid);
 }
 
 // A picture neither scaled nor turned, at a whole-pixel position: texels straight across.
@@ -506,8 +506,9 @@ constexpr int kLinePad = 16;
 
 #ifdef __AVX2__
 // The largest step across (16.16) at which eight pixels read within a window of sixteen texels, and
-// within one of eight (magnified enough that each pixel's pair is in one register).
-constexpr int64_t kMaxWindowStep = 65536 * 13 / 7;
+// within one of eight (magnified enough that each pixel's pair is in one register): the eighth
+// pixel's right texel, (fraction + 7 step) + 1 with a fraction below 1, must be at most the last.
+constexpr int64_t kMaxWindowStep = 65536 * 14 / 7;
 constexpr int64_t kMaxNarrowWindowStep = 65536 * 6 / 7;
 
 // Eight pixels sampled across the line l[-1, n] (its first texel is source column lo; readable up
@@ -964,7 +965,7 @@ void runRowTurned(const Command& c, uint32_t* row, int y, int xs, int xe, bool t
 
 template <BlendMode Mode>
 void runRow(const Command& c, uint32_t* row, int y, int xs, int xe, AcrossLines& lines) {
-  if (!c.src) return runRowSolid<Mode>(c, row, xs, xe);
+  if (!c.src) return runRowSolid<Mode>(c.solid, row, xs, xe);
   const bool tinted = !(c.fa == 256 && c.fr == 256 && c.fg == 256 && c.fb == 256);
   if (!c.bilinear) return runRowAligned<Mode>(c, row, y, xs, xe, tinted);
   // Magnified at least 1.5 times downwards, each sampled row serves a frame row and a half or more.
@@ -996,15 +997,32 @@ uint64_t runCommand(const CpuPainter::Command& c, Bitmap& frame, int rowStart, i
   uint32_t* const pixels = frame.pixels();
   const size_t pitch = size_t(frame.pitchPixels());
   if (!c.src && c.straight) {
-    // A solid box: the same span on every row (the grid's thin lines are thousands of these).
+    // A solid box: the same span on every row (the grid's thin lines are thousands of these),
+    // with a part of its colour on the edges it covers in part.
+    const bool parts = c.hasParts();
     const auto rows = [&](auto mode) {
       constexpr BlendMode Mode = decltype(mode)::value;
-      if (c.x1 - c.x0 < 4) {
-        for (int y = y0; y < y1; ++y)
-          for (uint32_t *p = pixels + size_t(y) * pitch + c.x0, *end = p + (c.x1 - c.x0); p < end; ++p)
-            *p = blendPixel(Mode, *p, c.solid);
-      } else {
-        for (int y = y0; y < y1; ++y) runRowSolid<Mode>(c, pixels + size_t(y) * pitch, c.x0, c.x1);
+      for (int y = y0; y < y1; ++y) {
+        uint32_t* row = pixels + size_t(y) * pitch;
+        int xs = c.x0, xe = c.x1;
+        uint32_t colour = c.solid;
+        if (parts) {
+          const uint32_t part = rowPart(c, y);
+          colour = partOf(c.solid, part);
+          if (xs == c.partCol0) {
+            row[xs] = blendPixel(Mode, row[xs], partOf(c.solid, pixelPart(c, part, xs)));
+            ++xs;
+          }
+          if (xe - 1 == c.partCol1 && xe > xs) {
+            --xe;
+            row[xe] = blendPixel(Mode, row[xe], partOf(c.solid, pixelPart(c, part, xe)));
+          }
+        }
+        if (xe - xs < 4) {
+          for (int x = xs; x < xe; ++x) row[x] = blendPixel(Mode, row[x], colour);
+        } else {
+          runRowSolid<Mode>(colour, row, xs, xe);
+        }
       }
     };
     switch (c.blend) {

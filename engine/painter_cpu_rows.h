@@ -38,6 +38,12 @@ struct CpuPainter::Command {
   // end) from runPairs[2 * runAt[y]] to runPairs[2 * runAt[y + 1]] (see VisibleRuns).
   const int32_t* runAt = nullptr;
   const int32_t* runPairs = nullptr;
+  // A solid box in a frame scaled from content units, whose edges fall between pixels: the frame
+  // column and row of each edge it covers only part of (-1: none), and that part (0..256). They stay
+  // with those pixels when the box is cut (by the damage, or around an opaque draw above).
+  int partCol0 = -1, partCol1 = -1, partRow0 = -1, partRow1 = -1;
+  uint32_t partX0 = 256, partX1 = 256, partY0 = 256, partY1 = 256;
+  bool hasParts() const { return partCol0 >= 0 || partCol1 >= 0 || partRow0 >= 0 || partRow1 >= 0; }
 
   // The source rectangle, and with it the texels that may be read.
   void setSource(double x0, double y0, double x1, double y1) {
@@ -52,8 +58,11 @@ struct CpuPainter::Command {
   }
 };
 
+// The free helpers here are static: the row kernels are built for several instruction sets, and
+// one build's copy of a function must never serve another's callers.
+
 // The integer x range [start, end) of pixel centres x + 0.5 where lo <= base + k (x + 0.5) < hi.
-inline void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
+static inline void spanOf(double k, double base, double lo, double hi, int& start, int& end) {
   if (std::abs(k) < 1e-12) {
     if (base < lo || base >= hi) start = end = 0;
     else {
@@ -75,6 +84,21 @@ inline void spanOf(double k, double base, double lo, double hi, int& start, int&
 // Narrows the pixel box of a draw that is neither turned nor sheared to exactly the pixels whose
 // centres fall inside its source rectangle, once for all its rows.
 void fitStraightBox(CpuPainter::Command& c);
+
+// A solid box's part (0..256) on frame row y, and of that at column x.
+static inline uint32_t rowPart(const CpuPainter::Command& c, int y) {
+  return y == c.partRow0 ? c.partY0 : y == c.partRow1 ? c.partY1 : 256;
+}
+static inline uint32_t pixelPart(const CpuPainter::Command& c, uint32_t ofRow, int x) {
+  const uint32_t across = x == c.partCol0 ? c.partX0 : x == c.partCol1 ? c.partX1 : 256;
+  return (ofRow * across + 128) >> 8;
+}
+// Each channel of a premultiplied colour times part / 256, rounded.
+static inline uint32_t partOf(uint32_t colour, uint32_t part) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) out |= ((((colour >> shift) & 0xFF) * part + 128) >> 8) << shift;
+  return out;
+}
 
 // The row kernels built for one instruction-set level. run applies one draw to the frame rows
 // [rowStart, rowEnd) and returns how many pixels it covered there.

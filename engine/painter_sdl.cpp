@@ -67,7 +67,8 @@ SdlPainter::~SdlPainter() {
   if (target_) SDL_DestroyTexture(target_);
 }
 
-void SdlPainter::beginFrame(int w, int h) {
+// Its frames are always at the content's own size: the renderer scales them to the window.
+void SdlPainter::beginFrame(int w, int h, double /*scale*/) {
   if (!target_ || w != w_ || h != h_) {
     if (target_) SDL_DestroyTexture(target_);
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);

@@ -18,7 +18,7 @@ class SdlPainter : public Painter {
   explicit SdlPainter(SDL_Renderer* renderer);
   ~SdlPainter() override;
 
-  void beginFrame(int w, int h) override;
+  void beginFrame(int w, int h, double scale = 1) override;
   void setClip(const Bounds* clip) override;
   void draw(const DrawQuad& quad) override;
   void prepare(const Bitmap& bitmap) override { textureFor(bitmap, false); }

@@ -57,10 +57,10 @@ struct Walker {
 
 }  // namespace
 
-RenderStats renderTree(Painter& painter, const Group& root, int frameW, int frameH) {
+RenderStats renderTree(Painter& painter, const Group& root, int frameW, int frameH, double scale) {
   Walker w{painter, {}, Bounds{0, 0, double(frameW), double(frameH)}};
   painter.setClip(&w.clip);
-  w.visit(root, Affine{}, 1.0);
+  w.visit(root, Affine::scale(scale, scale), 1.0);
   painter.setClip(nullptr);
   return w.stats;
 }

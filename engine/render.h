@@ -12,6 +12,7 @@ struct RenderStats {
   int skipped = 0;  // objects passed over (hidden, transparent, outside)
 };
 
-RenderStats renderTree(Painter& painter, const Group& root, int frameW, int frameH);
+// Frame pixels are `scale` content units wide (below 1 in a window shown smaller than the content).
+RenderStats renderTree(Painter& painter, const Group& root, int frameW, int frameH, double scale = 1);
 
 }  // namespace kx

@@ -42,21 +42,23 @@ struct Scene {
   std::vector<Sprite> sprites;
 };
 
-void paint(CpuPainter& painter, const Scene& scene, Bitmap& background) {
-  painter.beginFrame(kW, kH);
+// The sprites at `scale` frame pixels per unit, as a frame painted smaller than the content has them.
+void paint(CpuPainter& painter, const Scene& scene, Bitmap& background, double scale = 1) {
+  painter.beginFrame(kW, kH, scale);
   if (scene.background)
     painter.draw({&background, {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
-  for (const Sprite& s : scene.sprites) painter.draw({s.bitmap, s.src, s.dst, s.transform, s.tint, s.blend});
+  for (const Sprite& s : scene.sprites)
+    painter.draw({s.bitmap, s.src, s.dst, Affine::scale(scale, scale) * s.transform, s.tint, s.blend});
   painter.endFrame();
 }
 
-// Channels more than 2 levels apart (a resampled draw may round differently from a direct one).
-int pixelsOff(const Bitmap& a, const Bitmap& b) {
+// Channels more than `levels` apart (a resampled draw may round differently from a direct one).
+int pixelsOff(const Bitmap& a, const Bitmap& b, int levels = 2) {
   int off = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int k = 0; k < 24; k += 8) off += std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)) > 2;
+      for (int k = 0; k < 24; k += 8) off += std::abs(int((p >> k) & 0xFF) - int((q >> k) & 0xFF)) > levels;
     }
   return off;
 }
@@ -132,67 +134,74 @@ TEST(CpuPainterDamage, RepaintsExactlyWhatChanged) {
 // whole pixels and scaled) are drawn as one picture of them all; whatever changes among them, the frame stays
 // what they draw one by one, and the change is in the damage.
 TEST(CpuPainterDamage, RunsOfStillDrawsFollowTheirChanges) {
-  const BitmapPtr background = noise(kW, kH, 1, true);
-  const BitmapPtr picture = noise(24, 18, 5, false);
-  Scene scene{true, {}};
-  for (int i = 0; i < 6; ++i)
-    for (int lit = 0; lit < 2; ++lit) {
-      // An outline's left and top edges, the light one a pixel up and left of the shade.
-      const double x = 10 + 30 * i - lit, y = 20 - lit;
-      const Color c = lit ? Color{1, 1, 1, 0.1f} : Color{0, 0, 0, 0.15f};
-      scene.sprites.push_back({nullptr, {}, {0, 0, 2, 100}, Affine::translate(x, y), c, BlendMode::normal});
-      scene.sprites.push_back({nullptr, {}, {0, 0, 32, 2}, Affine::translate(x, y), c, BlendMode::normal});
-    }
-  for (int i = 0; i < 6; ++i)
-    scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18}, Affine::translate(15 + 25 * i, 60 + 7 * i),
-                             {1, 0.9f, 0.8f, 0.8f}, BlendMode::normal});
-  // Scaled up (so much that it is not resampled ahead) and down, between pixels, over the others.
-  scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18},
-                           Affine::translate(20.3, 60.6) * Affine::scale(3.2, 3.3), {0.8f, 1, 1, 0.9f}, BlendMode::normal});
-  scene.sprites.push_back({picture.get(), {2, 1, 20, 15}, {0, 0, 18, 14},
-                           Affine::translate(120.5, 70.25) * Affine::scale(0.6, 0.7), {1, 1, 1, 1}, BlendMode::normal});
-  ASSERT_GE(scene.sprites.size(), CpuPainter::kMinStillRun);
+  // At the content's own size, and in a frame scaled from it, where the lines' edges cover pixels
+  // in part.
+  for (const double scale : {1.0, 0.76}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const BitmapPtr background = noise(kW, kH, 1, true);
+    const BitmapPtr picture = noise(24, 18, 5, false);
+    Scene scene{true, {}};
+    for (int i = 0; i < 6; ++i)
+      for (int lit = 0; lit < 2; ++lit) {
+        // An outline's left and top edges, the light one a pixel up and left of the shade.
+        const double x = 10 + 30 * i - lit, y = 20 - lit;
+        const Color c = lit ? Color{1, 1, 1, 0.1f} : Color{0, 0, 0, 0.15f};
+        scene.sprites.push_back({nullptr, {}, {0, 0, 2, 100}, Affine::translate(x, y), c, BlendMode::normal});
+        scene.sprites.push_back({nullptr, {}, {0, 0, 32, 2}, Affine::translate(x, y), c, BlendMode::normal});
+      }
+    for (int i = 0; i < 6; ++i)
+      scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18}, Affine::translate(15 + 25 * i, 60 + 7 * i),
+                               {1, 0.9f, 0.8f, 0.8f}, BlendMode::normal});
+    // Scaled up (so much that it is not resampled ahead) and down, between pixels, over the others.
+    scene.sprites.push_back({picture.get(), {0, 0, 24, 18}, {0, 0, 24, 18},
+                             Affine::translate(20.3, 60.6) * Affine::scale(3.2, 3.3), {0.8f, 1, 1, 0.9f}, BlendMode::normal});
+    scene.sprites.push_back({picture.get(), {2, 1, 20, 15}, {0, 0, 18, 14},
+                             Affine::translate(120.5, 70.25) * Affine::scale(0.6, 0.7), {1, 1, 1, 1}, BlendMode::normal});
+    ASSERT_GE(scene.sprites.size(), CpuPainter::kMinStillRun);
 
-  CpuPainter painter(2);
-  std::vector<CpuPainter::Rect> rects;
-  const auto expectAsDrawnOneByOne = [&] {
-    CpuPainter fresh(2);
-    paint(fresh, scene, *background);
-    const BitmapPtr got = painter.readFrame(), want = fresh.readFrame();
-    ASSERT_TRUE(got && want);
-    EXPECT_EQ(pixelsOff(*got, *want), 0);
-  };
-  for (int frame = 0; frame < 4; ++frame) paint(painter, scene, *background);
-  EXPECT_GT(painter.flattenedBytes(), 0u) << "the run is drawn as one picture from its fourth frame (the picture "
-                                             "scaled down is resampled in its second)";
-  expectAsDrawnOneByOne();
+    CpuPainter painter(2);
+    std::vector<CpuPainter::Rect> rects;
+    // Scaled, every picture of the run is sampled into its picture, rounded there to whole levels,
+    // and where they overlap that may come to a level more.
+    const auto expectAsDrawnOneByOne = [&] {
+      CpuPainter fresh(2);
+      paint(fresh, scene, *background, scale);
+      const BitmapPtr got = painter.readFrame(), want = fresh.readFrame();
+      ASSERT_TRUE(got && want);
+      EXPECT_EQ(pixelsOff(*got, *want, scale == 1 ? 2 : 3), 0);
+    };
+    for (int frame = 0; frame < 4; ++frame) paint(painter, scene, *background, scale);
+    EXPECT_GT(painter.flattenedBytes(), 0u) << "the run is drawn as one picture from its fourth frame (the picture "
+                                               "scaled down is resampled in its second)";
+    expectAsDrawnOneByOne();
 
-  const Scene still = scene;
-  const std::vector<std::pair<std::string, std::function<void(Scene&)>>> changes = {
-      {"a line moved", [](Scene& s) { s.sprites[4].transform = Affine::translate(70, 30); }},
-      {"a picture retinted", [](Scene& s) { s.sprites[26].tint = {0.3f, 1, 1, 0.9f}; }},
-      {"a line gone", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 9); }},
-      {"a line added", [](Scene& s) {
-         s.sprites.push_back({nullptr, {}, {0, 0, 120, 3}, Affine::translate(30, 140), {1, 0, 0, 0.5f}, BlendMode::normal});
-       }},
-      {"as it was", [&](Scene& s) { s = still; }},
-  };
-  for (const auto& [name, apply] : changes) {
-    SCOPED_TRACE(name);
-    painter.takeDamage(rects);
-    const BitmapPtr before = painter.readFrame();
-    apply(scene);
-    // Three frames of each: the change, then the changed run flattened anew.
-    for (int frame = 0; frame < 3; ++frame) {
-      paint(painter, scene, *background);
-      expectAsDrawnOneByOne();
-      if (frame > 0) continue;
-      const bool whole = painter.takeDamage(rects);
-      const BitmapPtr got = painter.readFrame();
-      int outside = 0;
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) outside += got->pixel(x, y) != before->pixel(x, y) && !whole && !covers(rects, x, y);
-      EXPECT_EQ(outside, 0);
+    const Scene still = scene;
+    const std::vector<std::pair<std::string, std::function<void(Scene&)>>> changes = {
+        {"a line moved", [](Scene& s) { s.sprites[4].transform = Affine::translate(70, 30); }},
+        {"a picture retinted", [](Scene& s) { s.sprites[26].tint = {0.3f, 1, 1, 0.9f}; }},
+        {"a line gone", [](Scene& s) { s.sprites.erase(s.sprites.begin() + 9); }},
+        {"a line added", [](Scene& s) {
+           s.sprites.push_back({nullptr, {}, {0, 0, 120, 3}, Affine::translate(30, 140), {1, 0, 0, 0.5f}, BlendMode::normal});
+         }},
+        {"as it was", [&](Scene& s) { s = still; }},
+    };
+    for (const auto& [name, apply] : changes) {
+      SCOPED_TRACE(name);
+      painter.takeDamage(rects);
+      const BitmapPtr before = painter.readFrame();
+      apply(scene);
+      // Three frames of each: the change, then the changed run flattened anew.
+      for (int frame = 0; frame < 3; ++frame) {
+        paint(painter, scene, *background, scale);
+        expectAsDrawnOneByOne();
+        if (frame > 0) continue;
+        const bool whole = painter.takeDamage(rects);
+        const BitmapPtr got = painter.readFrame();
+        int outside = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) outside += got->pixel(x, y) != before->pixel(x, y) && !whole && !covers(rects, x, y);
+        EXPECT_EQ(outside, 0);
+      }
     }
   }
 }

@@ -54,6 +54,8 @@ struct Case {
   Color tint;
   BlendMode blend;
   bool smooth = false;  // a soft round light instead of noise
+  // Frame pixels per content unit: away from 1, a solid box covers its edge pixels in part.
+  double frameScale = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -66,8 +68,17 @@ Affine transformOf(const Case& c) {
 // source rectangle, tinted and blended.
 uint32_t referencePixel(const Case& c, const Bitmap* pic, uint32_t dst, int x, int y) {
   const Vec2 local = transformOf(c).inverse().apply({x + 0.5, y + 0.5});
-  if (local.x < c.dst.xMin || local.x >= c.dst.xMax || local.y < c.dst.yMin || local.y >= c.dst.yMax) return dst;
-  Px s{255, 255, 255, 255};
+  // In a scaled frame a solid box straight across covers each pixel by the part of it inside.
+  double part = 1;
+  if (c.solid && c.frameScale != 1 && c.turn == 0) {
+    const Bounds box = transformOf(c).mapBounds(c.dst);
+    const auto inside = [](double lo, double hi, int p) { return std::clamp(std::min(hi, p + 1.0) - std::max(lo, double(p)), 0.0, 1.0); };
+    part = inside(box.xMin, box.xMax, x) * inside(box.yMin, box.yMax, y);
+    if (part == 0) return dst;
+  } else if (local.x < c.dst.xMin || local.x >= c.dst.xMax || local.y < c.dst.yMin || local.y >= c.dst.yMax) {
+    return dst;
+  }
+  Px s{255 * part, 255 * part, 255 * part, 255 * part};
   if (!c.solid) {
     const double u = c.src.xMin + (local.x - c.dst.xMin) * c.src.width() / c.dst.width() - 0.5;
     const double v = c.src.yMin + (local.y - c.dst.yMin) * c.src.height() / c.dst.height() - 0.5;
@@ -149,7 +160,7 @@ void expectMatchesReference(const Case& c, const Bitmap& background, const Bitma
       worst = std::max(worst, diff);
       off += diff > 4;
     }
-  EXPECT_GT(covered, 200) << "the quad must cover a good part of the frame";
+  EXPECT_GT(covered, 100) << "the quad must cover a good part of the frame";
   // A pixel whose centre lies on the quad's very edge may go either way.
   EXPECT_LE(off, 8) << "pixels more than 4 levels away; worst " << worst;
   // Rounding errors must cancel out: a bias of its own adds up over stacked layers.
@@ -168,7 +179,7 @@ TEST_P(CpuPainterReference, MatchesThePlainSamplerPixelForPixel) {
     CpuPainter painter(2, &kernels);
     for (int frame = 1; frame <= 3; ++frame) {
       SCOPED_TRACE(std::string(kernels.name) + ", frame " + std::to_string(frame));
-      painter.beginFrame(kW, kH);
+      painter.beginFrame(kW, kH, c.frameScale);
       painter.draw({background.get(), {0, 0, kW, kH}, {0, 0, kW, kH}, {}, {1, 1, 1, 1}, BlendMode::normal});
       painter.draw({c.solid ? nullptr : pic.get(), c.src, c.dst, transformOf(c), c.tint, c.blend});
       painter.endFrame();
@@ -441,7 +452,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SolidThinTranslucent", true, false, {}, {0, 0, 2, 150}, 0, 1, 1, 12.6, 5.3, {0, 0, 0, 0.15f},
              BlendMode::normal},
         Case{"SolidThinScreen", true, false, {}, {0, 0, 3, 120}, 0, 1, 1, 40.2, 10.7, {0.9f, 0.6f, 0.3f, 0.8f},
-             BlendMode::screen}),
+             BlendMode::screen},
+        // Scaled down nearly twice, as a backdrop is in a frame painted smaller than the content.
+        Case{"ScaledDownNearlyHalf", false, true, {0, 0, 48, 40}, {0, 0, 48, 40}, 0, 0.52, 0.53, 20.3, 30.6, kWhite,
+             BlendMode::normal},
+        // In a frame scaled from content units: the grid's lines 1.5 pixels wide at fractions of a
+        // pixel, a line narrower than a pixel, an opaque box, and one within a single row.
+        Case{"SolidThinPartEdges", true, false, {}, {0, 0, 1.52, 140}, 0, 1, 1, 12.6, 5.3, {0, 0, 0, 0.15f},
+             BlendMode::normal, false, 0.76},
+        Case{"SolidNarrowerThanAPixelAdd", true, false, {}, {0, 0, 0.45, 110}, 0, 1, 1, 40.3, 10.9,
+             {0.9f, 0.8f, 0.7f, 1}, BlendMode::add, false, 0.76},
+        Case{"SolidOpaquePartEdges", true, false, {}, {0, 0, 60.5, 45.25}, 0, 1, 1, 30.7, 20.35, {0.2f, 0.4f, 0.9f, 1},
+             BlendMode::normal, false, 0.76},
+        Case{"SolidWithinOneRowScreen", true, false, {}, {0, 0, 150, 0.6}, 0, 1, 1, 4.2, 50.3, {1, 1, 1, 1},
+             BlendMode::screen, false, 0.76}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

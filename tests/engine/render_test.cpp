@@ -11,6 +11,8 @@
 #include "app/demo_scene.h"
 #include "engine/backend_headless.h"
 #include "engine/engine.h"
+#include "engine/painter_cpu.h"
+#include "engine/render.h"
 
 namespace kx {
 namespace {
@@ -196,6 +198,36 @@ TEST(LoadedPictures, AreSharedWhileHeldAndReadAgainOnceGone) {
   EXPECT_EQ(again->pixel(2, 2), 0xFFFFFFFFu);
   EXPECT_EQ(again->backendOwner, engine.backend().painter());
   std::remove(path.c_str());
+}
+
+// A frame painted smaller than the content (a window shown at half its size): everything at half
+// its place and size, the clip too, and a line two units wide one pixel wide, half over each of the
+// two pixels it falls between.
+TEST(RenderScaled, AFrameAtHalfTheContentHoldsItAtHalf) {
+  Engine engine{makeHeadlessBackend(), withPainter(PainterKind::cpu)};
+  auto g = newGroup();
+  g->x = 100;
+  g->y = 100;
+  g->setClip({0, 0, 50, 50});
+  newRect(g, 25, 25, 40, 200)->setFillColor({1, 0.5f, 0, 1});  // 5..45 across, clipped to 0..50 down
+  newRect(nullptr, 302, 300, 2, 100)->setFillColor({1, 1, 1, 1});  // 301..303 across, 250..350 down
+  CpuPainter painter(1);
+  painter.beginFrame(360, 640, 0.5);
+  renderTree(painter, *engine.stage(), 360, 640, 0.5);
+  painter.endFrame();
+  const BitmapPtr frame = painter.readFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_RGB(at(frame, 62, 62), 255, 128, 0, 2);
+  EXPECT_RGB(at(frame, 62, 51), 255, 128, 0, 2);
+  EXPECT_RGB(at(frame, 62, 76), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 62, 48), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 51, 62), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 150, 150), 128, 128, 128, 1);
+  EXPECT_RGB(at(frame, 151, 150), 128, 128, 128, 1);
+  EXPECT_RGB(at(frame, 149, 150), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 152, 150), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 150, 124), 0, 0, 0, 0);
+  EXPECT_RGB(at(frame, 150, 125), 128, 128, 128, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
