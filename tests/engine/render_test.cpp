@@ -201,8 +201,8 @@ TEST(LoadedPictures, AreSharedWhileHeldAndReadAgainOnceGone) {
 }
 
 // A frame painted smaller than the content (a window shown at half its size): everything at half
-// its place and size, the clip too, and a line two units wide one pixel wide, half over each of the
-// two pixels it falls between.
+// its place and size, the clip too; a line two units wide comes out a pixel wide, half on each of
+// the two pixels it falls between.
 TEST(RenderScaled, AFrameAtHalfTheContentHoldsItAtHalf) {
   Engine engine{makeHeadlessBackend(), withPainter(PainterKind::cpu)};
   auto g = newGroup();
@@ -217,17 +217,20 @@ TEST(RenderScaled, AFrameAtHalfTheContentHoldsItAtHalf) {
   painter.endFrame();
   const BitmapPtr frame = painter.readFrame();
   ASSERT_TRUE(frame);
-  EXPECT_RGB(at(frame, 62, 62), 255, 128, 0, 2);
-  EXPECT_RGB(at(frame, 62, 51), 255, 128, 0, 2);
-  EXPECT_RGB(at(frame, 62, 76), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 62, 48), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 51, 62), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 150, 150), 128, 128, 128, 1);
-  EXPECT_RGB(at(frame, 151, 150), 128, 128, 128, 1);
-  EXPECT_RGB(at(frame, 149, 150), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 152, 150), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 150, 124), 0, 0, 0, 0);
-  EXPECT_RGB(at(frame, 150, 125), 128, 128, 128, 1);
+  const struct {
+    int x, y, r, g, b, tolerance;
+  } expected[] = {
+      {62, 62, 255, 128, 0, 2}, {62, 51, 255, 128, 0, 2},  // the box, to the clip's edge at 50
+      {62, 76, 0, 0, 0, 0},     {62, 48, 0, 0, 0, 0},      // clipped off below, above
+      {51, 62, 0, 0, 0, 0},                                // left of the box (from 52.5 on)
+      {150, 150, 128, 128, 128, 1}, {151, 150, 128, 128, 128, 1},  // the line, half on each
+      {149, 150, 0, 0, 0, 0},       {152, 150, 0, 0, 0, 0},        // beside it
+      {150, 124, 0, 0, 0, 0},       {150, 125, 128, 128, 128, 1},  // its top edge at 125
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE("at " + std::to_string(e.x) + ", " + std::to_string(e.y));
+    EXPECT_RGB(at(frame, e.x, e.y), e.r, e.g, e.b, e.tolerance);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, RenderTest, ::testing::Values(PainterKind::sdl, PainterKind::cpu),
