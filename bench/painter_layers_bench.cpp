@@ -266,27 +266,26 @@ void row(const char* scene, const Timing& t, const Floor& f) {
 
 // [SECTION] A frame shown scaled
 
-// Frames of a moment as a window smaller than the content shows them (the default window of a
-// 1080-line display, 547 × 972): painted at the content's size and stretched over the window's
-// pixels where they changed, as the window did before (`stretched`), or painted at the window's
-// size. The median of the one-thread painter's CPU time a frame, ms.
-double drawMomentInWindow(sim::ScriptRunner& runner, CpuPainter& painter, bool stretched, int frames) {
-  constexpr int kWinW = 547, kWinH = 972;
-  constexpr double kScale = kWinH / double(kH);
-  std::vector<uint32_t> shown(size_t(kWinW) * kWinH);
+// Frames of a moment in a window of winW × winH at another size than the content's: painted at
+// the content's size and stretched over the window's pixels where they changed (`stretched`), or
+// painted at the window's size. The median of the one-thread painter's CPU time a frame, ms.
+double drawMomentInWindow(sim::ScriptRunner& runner, CpuPainter& painter, int winW, int winH, bool stretched,
+                          int frames) {
+  const double windowScale = winH / double(kH);
+  std::vector<uint32_t> shown(size_t(winW) * winH);
   std::vector<CpuPainter::Rect> damage, rows;
   std::vector<double> ms;
   for (int i = 0; i < frames; ++i) {
     if (!steps(runner, "frames 1\n")) break;
     const double t0 = threadMs();
-    const int w = stretched ? kW : kWinW, h = stretched ? kH : kWinH;
-    const double scale = stretched ? 1 : kScale;
+    const int w = stretched ? kW : winW, h = stretched ? kH : winH;
+    const double scale = stretched ? 1 : windowScale;
     painter.beginFrame(w, h, scale);
     renderTree(painter, *runner.engine()->stage(), w, h, scale);
     painter.endFrame();
     if (stretched) {
       if (painter.takeDamage(damage)) damage.assign(1, {0, 0, kW, kH});
-      painter.stretchFrame(shown.data(), kWinW, kWinW, kWinH, damage, rows);
+      painter.stretchFrame(shown.data(), winW, winW, winH, damage, rows);
     }
     ms.push_back(threadMs() - t0);
   }
@@ -362,22 +361,27 @@ int main(int argc, char** argv) {
               "threads that painted the frame, so 1.0 means each was at the floor; light frames are painted on one); worst: the pool's slowest frame, ms;\nkept MB: the "
               "resampled draws and flattened runs of draws the painter keeps for reuse\n");
 
-  // The moments in the default window of a 1080-line display, painted either way.
-  std::printf("\n%-14s %13s %13s   in a window of 547 x 972 (a 1080-line display's)\n", "moment", "stretched ms",
+  // The moments in the default windows of displays near the content's height, painted either way.
+  std::printf("\n%-22s %13s %-12s %13s %13s\n", "default window of a", "window", "moment", "stretched ms",
               "at window ms");
-  for (const auto& [name, scripts] : std::initializer_list<std::pair<const char*, std::vector<const char*>>>{
-           {"title", {"seed 11\nwait 4200\n"}}, {"quiet play", {kToGame}}, {"stage up", {kToGame, kStageUp}}}) {
-    // Each way on an app and a painter of its own, from the same seed.
-    double ms[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      CpuPainter painter(1);
-      sim::ScriptRunner runner;
-      for (const char* script : scripts)
-        if (!steps(runner, script)) return 1;
-      ms[k] = drawMomentInWindow(runner, painter, k == 0, frames);
+  const struct {
+    const char* display;
+    int w, h;
+  } windows[] = {{"1080-line display", 547, 972}, {"1440-line display", 729, 1296}, {"1600-line display", 810, 1440}};
+  for (const auto& win : windows)
+    for (const auto& [name, scripts] : std::initializer_list<std::pair<const char*, std::vector<const char*>>>{
+             {"title", {"seed 11\nwait 4200\n"}}, {"quiet play", {kToGame}}, {"stage up", {kToGame, kStageUp}}}) {
+      // Each way on an app and a painter of its own, from the same seed.
+      double ms[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        CpuPainter painter(1);
+        sim::ScriptRunner runner;
+        for (const char* script : scripts)
+          if (!steps(runner, script)) return 1;
+        ms[k] = drawMomentInWindow(runner, painter, win.w, win.h, k == 0, frames);
+      }
+      std::printf("%-22s %5d x %-5d %-12s %13.2f %13.2f\n", win.display, win.w, win.h, name, ms[0], ms[1]);
     }
-    std::printf("%-14s %13.2f %13.2f\n", name, ms[0], ms[1]);
-  }
   std::printf("one-thread painters, medians over the frames (CPU time): painted at 720 x 1280 and stretched where "
               "it changed, or painted at the window's size\n");
 
