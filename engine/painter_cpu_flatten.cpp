@@ -39,11 +39,7 @@ uint64_t drawHash(const Command& c) {
 bool joinsRuns(const Command& c) { return c.blend == BlendMode::normal && c.straight && !c.opaque; }
 
 // A premultiplied texel tinted as the row kernels tint it.
-uint32_t tinted(const Command& c, uint32_t p) {
-  const auto scaled = [](uint32_t ch, uint32_t f) { return (ch * f + 128) >> 8; };
-  return scaled(p >> 24, c.fa) << 24 | scaled((p >> 16) & 0xFF, c.fr) << 16 | scaled((p >> 8) & 0xFF, c.fg) << 8 |
-         scaled(p & 0xFF, c.fb);
-}
+uint32_t tinted(const Command& c, uint32_t p) { return scalePixel(p, c.fa, c.fr, c.fg, c.fb); }
 
 // s over d, both premultiplied, alpha kept: s + d × (255 − alpha of s) / 255 on every channel.
 uint32_t over(uint32_t d, uint32_t s) {

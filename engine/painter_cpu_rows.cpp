@@ -45,12 +45,6 @@ inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t w) {  // w 0..256 tow
   return rb | ag;
 }
 
-// Multiplies each channel of a premultiplied pixel by a factor 0..256.
-inline uint32_t scalePixel(uint32_t p, uint32_t fa, uint32_t fr, uint32_t fg, uint32_t fb) {
-  return ((((p >> 24) * fa + 128) >> 8) << 24) | (((((p >> 16) & 0xFF) * fr + 128) >> 8) << 16) |
-         (((((p >> 8) & 0xFF) * fg + 128) >> 8) << 8) | (((p & 0xFF) * fb + 128) >> 8);
-}
-
 inline uint32_t blendPixel(BlendMode mode, uint32_t d, uint32_t s) {
   const uint32_t sa = s >> 24;
   switch (mode) {

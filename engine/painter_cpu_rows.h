@@ -93,12 +93,13 @@ static inline uint32_t pixelPart(const CpuPainter::Command& c, uint32_t ofRow, i
   const uint32_t across = x == c.partCol0 ? c.partX0 : x == c.partCol1 ? c.partX1 : 256;
   return (ofRow * across + 128) >> 8;
 }
-// Each channel of a premultiplied colour times part / 256, rounded.
-static inline uint32_t partOf(uint32_t colour, uint32_t part) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) out |= ((((colour >> shift) & 0xFF) * part + 128) >> 8) << shift;
-  return out;
+// Multiplies each channel of a premultiplied pixel by a factor 0..256, rounded (a tint does).
+static inline uint32_t scalePixel(uint32_t p, uint32_t fa, uint32_t fr, uint32_t fg, uint32_t fb) {
+  return ((((p >> 24) * fa + 128) >> 8) << 24) | (((((p >> 16) & 0xFF) * fr + 128) >> 8) << 16) |
+         (((((p >> 8) & 0xFF) * fg + 128) >> 8) << 8) | (((p & 0xFF) * fb + 128) >> 8);
 }
+// A part (0..256) of a premultiplied colour.
+static inline uint32_t partOf(uint32_t colour, uint32_t part) { return scalePixel(colour, part, part, part, part); }
 
 // The row kernels built for one instruction-set level. run applies one draw to the frame rows
 // [rowStart, rowEnd) and returns how many pixels it covered there.
