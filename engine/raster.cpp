@@ -4,6 +4,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KX_RASTER_AVX2 1
+#endif
+
 #ifdef __linux__
 #include <sys/resource.h>
 #endif
@@ -59,6 +64,108 @@ Color fromArgb(uint32_t v) {
 [[gnu::always_inline]] inline bool sameColor(const Color& a, const Color& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
+
+// A colour as a pixel, clear without opacity (what Packer below gives, without its memory).
+[[gnu::always_inline]] inline uint32_t packOf(const Color& c) {
+  return c.a > 0 ? toArgb(c) : 0;
+}
+
+// [SECTION] Eight or four pixels at a time, where the processor has AVX2
+//
+// Each lane takes the operations the scalar code takes, in the same order: IEEE arithmetic rounds a
+// lane as it rounds a scalar, so every pixel is the same to the bit. These are built for AVX2
+// alone, without fused multiply-adds, which would round once where the scalar code rounds twice.
+
+#ifdef KX_RASTER_AVX2
+bool haveAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+// std::clamp(v, lo, hi) of each lane: v < lo ? lo : (hi < v ? hi : v).
+[[gnu::target("avx2")]] inline __m256d clampLanes(__m256d v, __m256d lo, __m256d hi) {
+  v = _mm256_blendv_pd(v, lo, _mm256_cmp_pd(v, lo, _CMP_LT_OQ));
+  return _mm256_blendv_pd(v, hi, _mm256_cmp_pd(hi, v, _CMP_LT_OQ));
+}
+[[gnu::target("avx2")]] inline __m256 clampLanes(__m256 v, __m256 lo, __m256 hi) {
+  v = _mm256_blendv_ps(v, lo, _mm256_cmp_ps(v, lo, _CMP_LT_OQ));
+  return _mm256_blendv_ps(v, hi, _mm256_cmp_ps(hi, v, _CMP_LT_OQ));
+}
+
+// toByte of each lane, as 32-bit integers.
+[[gnu::target("avx2")]] inline __m256i toBytes(__m256 v) {
+  const __m256 x = _mm256_mul_ps(clampLanes(v, _mm256_setzero_ps(), _mm256_set1_ps(1.0f)), _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(x);
+  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  return _mm256_sub_epi32(whole, _mm256_castps_si256(up));  // up is all ones (−1) where it rounds up
+}
+
+// Stripes: on[i] for columns [0, n), as StripeGrid::row works it out.
+[[gnu::target("avx2")]] void stripeBandsAvx2(const double* uPart, double vPart, double total, double firstEnd,
+                                              double gapEnd, double secondEnd, size_t n, uint8_t* on) {
+  const __m256d v = _mm256_set1_pd(vPart), t = _mm256_set1_pd(total), first = _mm256_set1_pd(firstEnd);
+  const __m256d gap = _mm256_set1_pd(gapEnd), second = _mm256_set1_pd(secondEnd);
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    const __m256d along = _mm256_add_pd(_mm256_loadu_pd(uPart + i), v);
+    const __m256d m = _mm256_sub_pd(along, _mm256_mul_pd(_mm256_floor_pd(_mm256_div_pd(along, t)), t));
+    const __m256d in = _mm256_or_pd(_mm256_cmp_pd(m, first, _CMP_LT_OQ),
+                                    _mm256_and_pd(_mm256_cmp_pd(m, gap, _CMP_GE_OQ), _mm256_cmp_pd(m, second, _CMP_LT_OQ)));
+    const int bits = _mm256_movemask_pd(in);
+    for (int k = 0; k < 4; ++k) on[i + size_t(k)] = uint8_t((bits >> k) & 1);
+  }
+}
+
+// A radial fill's factors lerpFactor((√(x² + y²) − inner) / span) for columns [0, n).
+[[gnu::target("avx2")]] void radialFactorsAvx2(const double* xSquared, double ySquared, double inner, double span,
+                                                size_t n, float* factor) {
+  const __m256d y = _mm256_set1_pd(ySquared), in = _mm256_set1_pd(inner), s = _mm256_set1_pd(span);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(xSquared + i), y)), in), s);
+    _mm_storeu_ps(factor + i, _mm256_cvtpd_ps(clampLanes(t, zero, one)));
+  }
+}
+
+// The distances of DistanceGrid::row for columns [0, n): (length + min(max(qx, qy), 0)) − r, the
+// length √(ox² + oy²), or ox's own where oy is 0 (lengths null).
+[[gnu::target("avx2")]] void distancesAvx2(const double* qx, const double* oxSquared, const double* oxLength,
+                                            double qy, double oySquared, double r, size_t n, double* distance) {
+  const __m256d y = _mm256_set1_pd(qy), ySquared = _mm256_set1_pd(oySquared), radius = _mm256_set1_pd(r);
+  const __m256d zero = _mm256_setzero_pd();
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    const __m256d x = _mm256_loadu_pd(qx + i);
+    // std::max(x, y) is x < y ? y : x, and std::min(m, 0) is 0 < m ? 0 : m.
+    __m256d inside = _mm256_blendv_pd(x, y, _mm256_cmp_pd(x, y, _CMP_LT_OQ));
+    inside = _mm256_blendv_pd(inside, zero, _mm256_cmp_pd(zero, inside, _CMP_LT_OQ));
+    const __m256d length = oxLength ? _mm256_loadu_pd(oxLength + i)
+                                    : _mm256_sqrt_pd(_mm256_add_pd(_mm256_loadu_pd(oxSquared + i), ySquared));
+    _mm256_storeu_pd(distance + i, _mm256_sub_pd(_mm256_add_pd(length, inside), radius));
+  }
+}
+
+// One channel of mix(): a + (b − a)·f.
+[[gnu::target("avx2")]] inline __m256 channel(float a, float b, __m256 f) {
+  return _mm256_add_ps(_mm256_set1_ps(a), _mm256_mul_ps(_mm256_set1_ps(b - a), f));
+}
+
+// The pixels of mix(from, to, factor[i]) for columns [0, n), as packOf packs them.
+[[gnu::target("avx2")]] void mixedPixelsAvx2(const Color& from, const Color& to, const float* factor, size_t n,
+                                              uint32_t* out) {
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    const __m256 f = _mm256_loadu_ps(factor + i);
+    const __m256 a = channel(from.a, to.a, f);
+    __m256i p = _mm256_slli_epi32(toBytes(a), 24);
+    p = _mm256_or_si256(p, _mm256_slli_epi32(toBytes(channel(from.r, to.r, f)), 16));
+    p = _mm256_or_si256(p, _mm256_slli_epi32(toBytes(channel(from.g, to.g, f)), 8));
+    p = _mm256_or_si256(p, toBytes(channel(from.b, to.b, f)));
+    p = _mm256_and_si256(p, _mm256_castps_si256(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), p);
+  }
+}
+#endif
 
 // [SECTION] The fills' colours over a grid of pixel centres
 //
@@ -117,19 +224,39 @@ struct StripeGrid {
     uPart.clear();
     for (double u : us) uPart.push_back(u * cs);
   }
-  auto row(double v) const {
+  // A row's colours by column, and (pack) the pixels of columns [i0, i1) as packOf packs them:
+  // those in a band are all alike, those out of one clear. Returns where it stopped: i1.
+  struct Row {
+    const StripeGrid& grid;
+    std::vector<uint8_t> on;
+    Color off;
+    Color operator()(int i) const { return on[size_t(i)] ? grid.st.color : off; }
+    int pack(int i0, int i1, uint32_t* out) const {
+      const uint32_t band = packOf(grid.st.color);
+      for (int i = i0; i < i1; ++i) out[i] = on[size_t(i)] ? band : 0;
+      return i1;
+    }
+  };
+  Row row(double v) const {
     // With no period at all nothing shows.
     const Color off = total > 0 ? Color{st.color.r, st.color.g, st.color.b, 0} : Color{0, 0, 0, 0};
     std::vector<uint8_t> on(uPart.size());
     const double vPart = v * sn;
+    size_t i = 0;
+#ifdef KX_RASTER_AVX2
+    if (total > 0 && haveAvx2()) {
+      i = on.size() / 4 * 4;
+      stripeBandsAvx2(uPart.data(), vPart, total, firstEnd, gapEnd, secondEnd, i, on.data());
+    }
+#endif
     // Without a branch per test: the bands are a few pixels wide, and which band a pixel falls in
     // is no guess the processor gets right.
-    for (size_t i = 0; i < on.size() && total > 0; ++i) {
+    for (; i < on.size() && total > 0; ++i) {
       const double along = uPart[i] + vPart;
       const double m = along - std::floor(along / total) * total;
       on[i] = (m < firstEnd) | ((m >= gapEnd) & (m < secondEnd));
     }
-    return [this, on = std::move(on), off](int i) { return on[size_t(i)] ? st.color : off; };
+    return {*this, std::move(on), off};
   }
 };
 
@@ -147,17 +274,40 @@ struct RadialGrid {
       xSquared.push_back(fx * fx);
     }
   }
-  auto row(double v) const {
+  // A row's colours by column, and (pack) the pixels of columns [i0, i1) as packOf packs them,
+  // eight at a time where the processor can; returns where it stopped (the rest is left).
+  struct Row {
+    const RadialGrid& grid;
+    std::vector<float> factor;
+    Color operator()(int i) const { return mix(grid.r.inner, grid.r.outer, factor[size_t(i)]); }
+    int pack(int i0, int i1, uint32_t* out) const {
+      int groups = 0;
+#ifdef KX_RASTER_AVX2
+      if (haveAvx2()) {
+        groups = (i1 - i0) / 8 * 8;
+        mixedPixelsAvx2(grid.r.inner, grid.r.outer, factor.data() + i0, size_t(groups), out + i0);
+      }
+#endif
+      return i0 + groups;
+    }
+  };
+  Row row(double v) const {
     const double fy = v / h - r.centerY, ySquared = fy * fy;
     std::vector<float> factor(xSquared.size());
     if (span <= 0) {
       for (size_t i = 0; i < factor.size(); ++i)
         factor[i] = lerpFactor(std::sqrt(xSquared[i] + ySquared) >= r.outerRadius ? 1 : 0);
     } else {
-      for (size_t i = 0; i < factor.size(); ++i)
-        factor[i] = lerpFactor((std::sqrt(xSquared[i] + ySquared) - r.innerRadius) / span);
+      size_t i = 0;
+#ifdef KX_RASTER_AVX2
+      if (haveAvx2()) {
+        i = factor.size() / 4 * 4;
+        radialFactorsAvx2(xSquared.data(), ySquared, r.innerRadius, span, i, factor.data());
+      }
+#endif
+      for (; i < factor.size(); ++i) factor[i] = lerpFactor((std::sqrt(xSquared[i] + ySquared) - r.innerRadius) / span);
     }
-    return [this, factor = std::move(factor)](int i) { return mix(r.inner, r.outer, factor[size_t(i)]); };
+    return {*this, std::move(factor)};
   }
 };
 
@@ -229,10 +379,18 @@ struct DistanceGrid {
   auto row(double v) const {
     const double qy = std::abs(v - halfH) - (halfH - r), oy = std::max(qy, 0.0), oySquared = oy * oy;
     std::vector<double> distance(qx.size());
+    size_t i = 0;
+#ifdef KX_RASTER_AVX2
+    if (haveAvx2()) {
+      i = distance.size() / 4 * 4;
+      distancesAvx2(qx.data(), oxSquared.data(), oySquared == 0 ? oxLength.data() : nullptr, qy, oySquared, r, i,
+                    distance.data());
+    }
+#endif
     if (oySquared == 0) {
-      for (size_t i = 0; i < distance.size(); ++i) distance[i] = oxLength[i] + std::min(std::max(qx[i], qy), 0.0) - r;
+      for (; i < distance.size(); ++i) distance[i] = oxLength[i] + std::min(std::max(qx[i], qy), 0.0) - r;
     } else {
-      for (size_t i = 0; i < distance.size(); ++i)
+      for (; i < distance.size(); ++i)
         distance[i] = std::sqrt(oxSquared[i] + oySquared) + std::min(std::max(qx[i], qy), 0.0) - r;
     }
     return [distance = std::move(distance)](int i) { return distance[size_t(i)]; };
@@ -284,11 +442,25 @@ void rasterRows(Bitmap& out, int firstRow, int endRow, double originY, bool hasF
     }
     // Unstroked, the fill's cover 0.5 − dist clamped to [0, 1]: nothing at half a pixel out or
     // more, the colour as it is at half a pixel in or more.
+    int runEnd = 0;  // the columns before it were in a run already
     for (int i = 0; i < out.width(); ++i) {
       const double dist = distanceAt(i);
       if (!hasFill || dist >= 0.5) {
         row[i] = 0;
         continue;
+      }
+      // A fill that packs pixels of its own does, for each run of them covered whole, as far as
+      // it goes; the rest of the run is packed one by one.
+      if constexpr (requires { fillAt.pack(0, 0, row); }) {
+        if (dist <= -0.5 && i >= runEnd) {
+          runEnd = i + 1;
+          while (runEnd < out.width() && distanceAt(runEnd) <= -0.5) ++runEnd;
+          const int done = fillAt.pack(i, runEnd, row);
+          if (done > i) {
+            i = done - 1;
+            continue;
+          }
+        }
       }
       Color c = fillAt(i);
       if (dist > -0.5) c.a *= float(0.5 - dist);
