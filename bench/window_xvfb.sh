@@ -19,6 +19,9 @@ trap cleanup EXIT
 Xvfb "$display" -screen 0 "${KX_BENCH_SCREEN:-900x1422}x24" -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
+# The programs' caches and settings in the scratch folder too: the peers' GL library finds the home
+# for its shader cache by the user's entry, not by HOME.
+export XDG_CACHE_HOME="$work/home/.cache" XDG_CONFIG_HOME="$work/home/.config"
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 
 now_ms() { date +%s%3N; }
