@@ -66,7 +66,7 @@ TEST(Raster, EveryPixelIsTheFillAtItsCentreCutByTheEdgeAndStroked) {
       {"stripes upright, edges on centres", 41, 9, 0, StripeFill{{2.5, 3, 1, 1.5}, 0, blue}, 0},
       {"radial, stretched", 90, 50, 0, RadialFill{{0, 0, 0, 0}, {0, 0, 0, 1}, 0.4, 0.6, 0.2, 0.7, 1.5}, 0},
       {"radial with no span", 40, 40, 0, RadialFill{red, blue, 0.5, 0.5, 0.3, 0.3, 1}, 0},
-      // Edges cut through pixels; from a clear red (each channel of its own) past both radii.
+      // Edges cut through pixels; from a red without opacity, past both radii.
       {"radial, rounded, a fraction over", 77.3, 45.6, 12, RadialFill{{1, 0, 0, 0}, blue, 0.5, 0.45, 0.1, 0.6, 1}, 0},
       {"stripes, rounded, a fraction over", 63.4, 38.7, 9, StripeFill{{5, 4, 3, 2}, 30, yellow}, 0},
       {"a repeated picture", 45, 35, 0, TextureFill{picture, {}, 0.3, 0.25, 0.4, -0.2}, 0},
